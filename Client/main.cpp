@@ -1,0 +1,56 @@
+// Client: connects to a greeting server, sends the client greeting and
+// prints the one answer.
+#include "Common/net_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    unbuffer_output();
+    if (argc != 3) {
+        std::printf("Usage:\t client1 [hostname] [portno]");
+        return 1;
+    }
+    const char *host = argv[1];
+    u_short port = static_cast<u_short>(read_decimal(argv[2]));
+
+    net_startup();
+
+    SOCKET server_socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (server_socket == INVALID_SOCKET) {
+        report_error("no more socket resources");
+        return 1;
+    }
+
+    struct hostent *server_host = resolve_host(host);
+    if (server_host == NULL) {
+        report_error("cannot resolve hostname");
+        return 1;
+    }
+
+    struct sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    // An IPv4 address is 4 bytes, whatever length the record claims.
+    std::size_t address_length = server_host->h_length < 0 ? 0 : static_cast<std::size_t>(server_host->h_length);
+    std::memcpy(&server.sin_addr, server_host->h_addr_list[0], std::min(address_length, sizeof server.sin_addr));
+    server.sin_port = htons(port);
+
+    if (connect(server_socket, reinterpret_cast<struct sockaddr *>(&server), sizeof server) == SOCKET_ERROR) {
+        report_error("cannot connect to server");
+        return 1;
+    }
+    std::printf("You are connected to the server\n");
+
+    send(server_socket, CLIENT_GREETING, static_cast<int>(std::strlen(CLIENT_GREETING) + 1), 0);
+
+    char answer[GREETING_BUFFER_SIZE];
+    receive_greeting(server_socket, answer);
+    // The precision keeps a full buffer with no zero byte from being read past.
+    std::printf("server says %.*s\n", GREETING_BUFFER_SIZE, answer);
+
+    closesocket(server_socket);
+    WSACleanup();
+    return 0;
+}

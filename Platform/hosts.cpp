@@ -1,0 +1,93 @@
+#include "Platform/internal.h"
+
+namespace {
+constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
+}
+
+#include <cerrno>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <vector>
+
+namespace winsock_layer {
+
+namespace {
+
+// One host record per thread, valid until that thread's next lookup.
+struct HostStorage {
+    ::hostent posix;
+    hostent record;
+    std::vector<char> buffer = std::vector<char>(1024);
+};
+thread_local HostStorage storage;
+
+constexpr std::size_t MOST_LOOKUP_BUFFER = 1 << 20;
+
+template <typename Lookup> struct hostent *look_up(Lookup lookup)
+{
+    for (;;) {
+        ::hostent *found = nullptr;
+        int resolver_error = 0;
+        int result = lookup(&storage.posix, storage.buffer.data(), storage.buffer.size(), &found, &resolver_error);
+        if (result == ERANGE && storage.buffer.size() < MOST_LOOKUP_BUFFER) {
+            storage.buffer.resize(storage.buffer.size() * 2);
+            continue;
+        }
+        if (found == nullptr || found->h_addrtype != AF_INET) {
+            WSASetLastError(found == nullptr ? error_from_resolver(resolver_error, result) : WSANO_DATA);
+            return nullptr;
+        }
+        storage.record.h_name = found->h_name;
+        storage.record.h_aliases = found->h_aliases;
+        storage.record.h_addrtype = static_cast<short>(LAYER_AF_INET);
+        storage.record.h_length = static_cast<short>(found->h_length);
+        storage.record.h_addr_list = found->h_addr_list;
+        return &storage.record;
+    }
+}
+
+}  // namespace
+
+struct hostent *gethostbyname(const char *name)
+{
+    if (!layer_started()) {
+        WSASetLastError(WSANOTINITIALISED);
+        return nullptr;
+    }
+    if (name == nullptr) {
+        WSASetLastError(WSAEFAULT);
+        return nullptr;
+    }
+    if (fault_point("gethostbyname")) {
+        WSASetLastError(WSAHOST_NOT_FOUND);
+        return nullptr;
+    }
+    return look_up([name](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
+        return ::gethostbyname_r(name, out, buffer, size, found, error);
+    });
+}
+
+struct hostent *gethostbyaddr(const char *addr, int len, int type)
+{
+    if (!layer_started()) {
+        WSASetLastError(WSANOTINITIALISED);
+        return nullptr;
+    }
+    if (type != LAYER_AF_INET) {
+        WSASetLastError(WSAEAFNOSUPPORT);
+        return nullptr;
+    }
+    if (addr == nullptr || len != 4) {
+        WSASetLastError(WSAEFAULT);
+        return nullptr;
+    }
+    if (fault_point("gethostbyaddr")) {
+        WSASetLastError(WSANO_DATA);
+        return nullptr;
+    }
+    return look_up([addr](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
+        return ::gethostbyaddr_r(addr, 4, AF_INET, out, buffer, size, found, error);
+    });
+}
+
+}  // namespace winsock_layer

@@ -1,0 +1,42 @@
+// The thread services: threads with the interface and the observable
+// behaviour of the Windows kernel's thread calls, built on POSIX threads.
+#pragma once
+
+#include "Platform/types.h"
+
+typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID parameter);
+typedef struct SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;  // only NULL is taken
+
+struct FILETIME {
+    DWORD dwLowDateTime;  // 100-nanosecond intervals since 1601-01-01 UTC
+    DWORD dwHighDateTime;
+};
+typedef FILETIME *LPFILETIME;
+
+constexpr DWORD INFINITE = 0xffffffff;
+constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+constexpr DWORD WAIT_FAILED = 0xffffffff;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+
+enum {
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_INVALID_PARAMETER = 87,
+};
+
+// Starts the thread at once. Every thread gets at least a 1 MiB stack, the
+// reserve the original platform grows a small initial stack into.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD creation_flags, LPDWORD thread_id);
+[[noreturn]] void ExitThread(DWORD exit_code);
+
+// A handle outlives its thread until CloseHandle, so the exit code and the
+// times stay readable.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code);
+// Exit times are distinct and follow the order in which the threads ended.
+BOOL GetThreadTimes(HANDLE thread, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
+                    LPFILETIME user_time);
+BOOL CloseHandle(HANDLE object);

@@ -1,0 +1,45 @@
+// Server: listens on its port and serves three greeting connections.
+#include "Server/server.h"
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    unbuffer_output();
+    u_short port = DEFAULT_PORT;
+    if (argc >= 2)
+        port = static_cast<u_short>(read_decimal(argv[1]));
+
+    net_startup();
+
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener == INVALID_SOCKET) {
+        std::printf("Error: out of socket resources\n");
+        return 1;
+    }
+
+    if (resolve_host(SERVER_HOST_ADDRESS) == NULL) {
+        report_error("cannot resolve hostname");
+        return 1;
+    }
+
+    struct sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+
+    if (bind(listener, reinterpret_cast<struct sockaddr *>(&local), sizeof local) == SOCKET_ERROR) {
+        report_error("Error: unable to bind socket\n");
+        return 1;
+    }
+    if (listen(listener, LISTEN_BACKLOG) == SOCKET_ERROR) {
+        report_error("Error: listen failed\n");
+        return 1;
+    }
+
+    int status = serve_clients(listener);
+
+    std::printf("Server is down\n");
+    WSACleanup();
+    return status;
+}

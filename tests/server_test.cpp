@@ -1,0 +1,418 @@
+// The real Server against scripted clients on 127.0.0.1, and the real Client
+// against the real Server.
+#include "support/peer.h"
+#include "support/program.h"
+
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string GREETING = "HELLO SERVER\0"s;
+const std::string ANSWER = "HELLO CLIENT\0"s;
+const std::string ACCEPTED = "Accepted connection from client at 127.0.0.1\n";
+const std::string DOWN = "Server is down\n";
+
+std::string complaint(const std::string &text)
+{
+    return "Application:  client not using expected protocol " + text + "\n";
+}
+
+// The final report of a complete run; the wait line's number is masked as
+// "#?" unless LAST is given.
+std::string thread_report(std::vector<int> threads = {0, 1, 2}, const std::string &last = "?")
+{
+    std::string report = "Last thread to finish was thread #" + last + "\n";
+    for (int i : threads)
+        report += "Thread " + std::to_string(i) + " terminou: codigo=0\n";
+    return report;
+}
+
+std::string masked(const std::string &output)
+{
+    static const std::regex wait_line("Last thread to finish was thread #[0-9]+\n");
+    return std::regex_replace(output, wait_line, "Last thread to finish was thread #?\n");
+}
+
+int occurrences(const std::string &text, const std::string &part)
+{
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        found++;
+    return found;
+}
+
+// What a good client gets back.
+std::string good_exchange(std::uint16_t port)
+{
+    Connection client(port);
+    client.send(GREETING);
+    return client.read_to_end();
+}
+
+class ServerTest : public testing::Test {
+protected:
+    // Starts a Server on a fresh port and waits until it listens, without
+    // spending one of its connections.
+    void start(const std::string &path = SERVER_PATH, const std::vector<std::string> &env = {},
+               const std::vector<std::string> &args = {})
+    {
+        port = free_port();
+        start_on(std::to_string(port), path, env, args);
+        ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+    }
+
+    void start_on(const std::string &port_text, const std::string &path = SERVER_PATH,
+                  const std::vector<std::string> &env = {}, const std::vector<std::string> &args = {})
+    {
+        std::vector<std::string> all = {port_text};
+        all.insert(all.end(), args.begin(), args.end());
+        server = std::make_unique<Program>(path, all, env);
+    }
+
+    // The run's end: stderr must stay empty whatever the test checks.
+    Outcome finish()
+    {
+        Outcome run = server->finish();
+        EXPECT_EQ(run.err, "");
+        return run;
+    }
+
+    std::uint16_t port = 0;
+    std::unique_ptr<Program> server;
+};
+
+TEST_F(ServerTest, ServesThreeGoodClientsAndReports)
+{
+    start();
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ServerTest, AnswersTheRealClient)
+{
+    start();
+    for (int i = 0; i < 3; i++) {
+        Outcome client = run_program(CLIENT_PATH, {"127.0.0.1", std::to_string(port)});
+        EXPECT_EQ(client.out, "You are connected to the server\nserver says HELLO CLIENT\n");
+        EXPECT_EQ(client.status, 0);
+    }
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+struct JudgementCase {
+    const char *name;
+    std::vector<std::string> pieces;  // sent with a pause between them
+    bool answered;
+    std::string shown;  // the text in the complaint, when refused
+};
+
+class ServerJudgement : public ServerTest, public testing::WithParamInterface<JudgementCase> {};
+
+TEST_P(ServerJudgement, AnswersOnlyTheExactGreeting)
+{
+    start();
+    {
+        Connection client(port);
+        for (std::size_t i = 0; i < GetParam().pieces.size(); i++) {
+            if (i > 0)
+                usleep(500 * 1000);
+            client.send(GetParam().pieces[i]);
+        }
+        if (GetParam().pieces.empty())
+            client.close_sending();
+        EXPECT_EQ(client.read_to_end(), GetParam().answered ? ANSWER : "");
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    std::string judged = GetParam().answered ? "" : complaint(GetParam().shown);
+    EXPECT_EQ(masked(run.out), ACCEPTED + judged + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ServerJudgement,
+    testing::Values(JudgementCase{"Exact", {GREETING}, true, ""},
+                    JudgementCase{"WithoutZeroByte", {"HELLO SERVER"}, true, ""},
+                    JudgementCase{"BytesAfterZeroByte", {GREETING + "more"}, true, ""},
+                    JudgementCase{"LowerCase", {"hello server\0"s}, false, "hello server"},
+                    JudgementCase{"TrailingLineEnd", {"HELLO SERVER\n\0"s}, false, "HELLO SERVER\n"},
+                    JudgementCase{"TrailingBlank", {"HELLO SERVER \0"s}, false, "HELLO SERVER "},
+                    JudgementCase{"LeadingBlank", {" HELLO SERVER\0"s}, false, " HELLO SERVER"},
+                    JudgementCase{"TwoBlanks", {"HELLO  SERVER\0"s}, false, "HELLO  SERVER"},
+                    JudgementCase{"Shorter", {"HELLO SERVE\0"s}, false, "HELLO SERVE"},
+                    JudgementCase{"ClosedWithoutSending", {}, false, ""},
+                    JudgementCase{"SplitInTwo", {"HELLO ", "SERVER\0"s}, false, "HELLO "},
+                    JudgementCase{"FullBufferWithoutZeroByte", {std::string(4096, 'x')}, false,
+                                  std::string(4096, 'x')}),
+    [](const testing::TestParamInfo<JudgementCase> &info) { return info.param.name; });
+
+class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ServerWaitLine, NamesTheThreadThatEndedLastAndReportsInAcceptanceOrder)
+{
+    start();
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 3; i++) {
+        clients.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(server->wait_for_output(ACCEPTED, i + 1));
+    }
+    int last = GetParam();
+    for (int i = 2; i >= 0; i--) {  // the others end in reverse order of acceptance
+        if (i == last)
+            continue;
+        clients[i]->send(GREETING);
+        EXPECT_EQ(clients[i]->read_to_end(), ANSWER);
+        usleep(100 * 1000);  // let the thread end after closing
+    }
+    clients[last]->send(GREETING);
+    EXPECT_EQ(clients[last]->read_to_end(), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(run.out, ACCEPTED + ACCEPTED + ACCEPTED + thread_report({0, 1, 2}, std::to_string(last)) + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LastThread, ServerWaitLine, testing::Values(0, 1, 2));
+
+TEST_F(ServerTest, ComplaintsOfConcurrentClientsComeOutWhole)
+{
+    start();
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 3; i++) {
+        clients.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(server->wait_for_output(ACCEPTED, i + 1));
+    }
+    for (int i = 0; i < 3; i++)
+        clients[i]->send(std::string(4096, static_cast<char>('a' + i)));
+    for (auto &client : clients)
+        EXPECT_EQ(client->read_to_end(), "");
+    Outcome run = finish();
+    std::istringstream lines(run.out);
+    int complaints = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Application:", 0) != 0)
+            continue;
+        std::string text = line.substr(complaint("").size() - 1);
+        EXPECT_TRUE(text == std::string(4096, 'a') || text == std::string(4096, 'b') || text == std::string(4096, 'c'))
+            << "mixed complaint line";
+        complaints++;
+    }
+    EXPECT_EQ(complaints, 3);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ServerTest, NeverAcceptsAFourthClient)
+{
+    start();
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Connection third(port);
+    ASSERT_TRUE(server->wait_for_output(ACCEPTED, 3));
+    Connection fourth(port);  // waits in the backlog
+    third.send(GREETING);
+    EXPECT_EQ(third.read_to_end(), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(fourth.read_to_end(), "");
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
+{
+    start();
+    {
+        Connection silent(port);
+        ASSERT_TRUE(server->wait_for_output(ACCEPTED, 1));
+        silent.reset();
+    }
+    {
+        Connection greeting_then_gone(port);
+        greeting_then_gone.send(GREETING);
+        greeting_then_gone.reset();
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(run.status, 0);
+    // Whether a reset greeting is answered or refused is up to the timing.
+    std::string out = masked(run.out);
+    std::string ending = thread_report() + DOWN;
+    ASSERT_GE(out.size(), ending.size());
+    EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
+    EXPECT_EQ(occurrences(out, ACCEPTED), 3) << out;
+}
+
+TEST_F(ServerTest, TreatsASilentClientAsClosedAfterTheReceiveBound)
+{
+    start(TEST_SERVER_PATH);
+    {
+        Connection silent(port);
+        EXPECT_TRUE(silent.closed_without_data(TEST_RECEIVE_TIMEOUT_SECONDS * 1000 + 10000));
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + complaint("") + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+struct PortCase {
+    const char *name;
+    std::string (*text)(std::uint16_t port);
+    std::vector<std::string> extra_args;
+};
+
+class ServerPort : public ServerTest, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(ServerPort, ListensOnTheLow16BitsOfTheFirstArgument)
+{
+    port = free_port();
+    start_on(GetParam().text(port), SERVER_PATH, {}, GetParam().extra_args);
+    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(run.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PortTexts, ServerPort,
+    testing::Values(PortCase{"Plus", [](std::uint16_t p) { return "+" + std::to_string(p); }, {}},
+                    PortCase{"TrailingLetters", [](std::uint16_t p) { return std::to_string(p) + "x"; }, {}},
+                    PortCase{"Plus65536", [](std::uint16_t p) { return std::to_string(p + 65536); }, {}},
+                    PortCase{"ExtraArgumentsIgnored", [](std::uint16_t p) { return std::to_string(p); },
+                             {"1", "extra"}}),
+    [](const testing::TestParamInfo<PortCase> &info) { return info.param.name; });
+
+TEST(ServerDefaultPort, ListensOn9999WithoutArguments)
+{
+    if (listening_on(9999))
+        GTEST_SKIP() << "port 9999 is taken on this machine";
+    Program server(SERVER_PATH, {});
+    ASSERT_TRUE(wait_until_listening(9999, server)) << server.finish().out;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(9999), ANSWER);
+    EXPECT_EQ(server.finish().status, 0);
+}
+
+TEST_F(ServerTest, RefusesAPortWithALiveListener)
+{
+    ScriptedServer other(Script{});
+    Outcome run = run_program(SERVER_PATH, {std::to_string(other.port())});
+    EXPECT_EQ(run.out, "Error 10048: Error: unable to bind socket\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ServerTest, ServesTheSamePortAgainRightAfterARun)
+{
+    for (int round = 0; round < 2; round++) {
+        if (round == 0) {
+            start();
+        } else {
+            start_on(std::to_string(port));
+            ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+        }
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(good_exchange(port), ANSWER) << "round " << round;
+        EXPECT_EQ(finish().status, 0);
+    }
+}
+
+struct StartFailure {
+    const char *name;
+    std::string faults;
+    std::string printed;
+};
+
+class ServerStartFailure : public ServerTest, public testing::WithParamInterface<StartFailure> {};
+
+TEST_P(ServerStartFailure, ReportsAndEndsWithStatus1)
+{
+    Outcome run = run_program(TEST_SERVER_PATH, {std::to_string(free_port())}, {"PLATFORM_FAULTS=" + GetParam().faults});
+    EXPECT_EQ(run.out, GetParam().printed);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ServerStartFailure,
+    testing::Values(StartFailure{"NetworkStartup", "WSAStartup:1",
+                                 "Error 10091: Winsock not available\nError: out of socket resources\n"},
+                    StartFailure{"SocketCreation", "socket:1", "Error: out of socket resources\n"},
+                    StartFailure{"HostCheck", "gethostbyaddr:1", "Error 11004: cannot resolve hostname\n"},
+                    StartFailure{"Listen", "listen:1", "Error 10055: Error: listen failed\n\n"}),
+    [](const testing::TestParamInfo<StartFailure> &info) { return info.param.name; });
+
+class ServerAcceptFailure : public ServerTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ServerAcceptFailure, StillServesTheClientsAlreadyAcceptedAndEndsWithStatus1)
+{
+    int failing = GetParam();
+    port = free_port();
+    start_on(std::to_string(port), TEST_SERVER_PATH, {"PLATFORM_FAULTS=accept:" + std::to_string(failing)});
+    std::vector<std::unique_ptr<Connection>> held;
+    if (failing > 1) {
+        ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+    }
+    for (int i = 1; i < failing; i++) {
+        held.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(server->wait_for_output(ACCEPTED, i));
+    }
+    ASSERT_TRUE(server->wait_for_output("accept failed"));
+    for (auto &client : held) {
+        client->send(GREETING);
+        EXPECT_EQ(client->read_to_end(), ANSWER);
+    }
+    Outcome run = finish();
+    std::string accepted;
+    for (int i = 1; i < failing; i++)
+        accepted += ACCEPTED;
+    EXPECT_EQ(run.out, accepted + "Error 10024: Error: accept failed\n\n" + DOWN);
+    EXPECT_EQ(run.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhichAccept, ServerAcceptFailure, testing::Values(1, 2, 3));
+
+TEST_F(ServerTest, GoesOnWhenAConnectionThreadCannotStart)
+{
+    start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:2"});
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    {
+        Connection unserved(port);
+        EXPECT_TRUE(unserved.closed_without_data());
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + "Error 8: Error: unable to start thread\n\n" + ACCEPTED +
+                                   thread_report({0, 2}) + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(ServerTest, EndsWithoutAWaitWhenNoThreadCouldStart)
+{
+    start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:1 CreateThread:2 CreateThread:3"});
+    std::string expected;
+    for (int i = 0; i < 3; i++) {
+        Connection unserved(port);
+        EXPECT_TRUE(unserved.closed_without_data());
+        expected += ACCEPTED + "Error 8: Error: unable to start thread\n\n";
+    }
+    Outcome run = finish();
+    EXPECT_EQ(run.out, expected + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "support/peer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Reads from FD until the peer closes, an error, or TIMEOUT_MS of silence.
+std::string read_until_closed(int fd, int timeout_ms)
+{
+    std::string bytes;
+    pollfd wait_for = {fd, POLLIN, 0};
+    while (poll(&wait_for, 1, timeout_ms) > 0) {
+        char buffer[8192];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::uint16_t free_port()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool listening_on(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // heading
+    while (std::getline(table, line)) {
+        unsigned local_address, local_port, state;
+        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %x", &local_address, &local_port, &state) == 3 &&
+            local_port == port && state == 0x0A)
+            return true;
+    }
+    return false;
+}
+
+bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 5) {
+        if (listening_on(port))
+            return true;
+        if (!program.running())
+            return false;
+        usleep(5000);
+    }
+    return false;
+}
+
+Connection::Connection(std::uint16_t port)
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect to port " + std::to_string(port));
+}
+
+Connection::~Connection()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void Connection::send(const std::string &bytes)
+{
+    ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+std::string Connection::read_to_end(int timeout_ms) { return read_until_closed(fd_, timeout_ms); }
+
+bool Connection::closed_without_data(int timeout_ms)
+{
+    pollfd wait_for = {fd_, POLLIN, 0};
+    if (poll(&wait_for, 1, timeout_ms) <= 0)
+        return false;
+    char byte;
+    return recv(fd_, &byte, 1, 0) <= 0;
+}
+
+void Connection::close_sending() { shutdown(fd_, SHUT_WR); }
+
+void Connection::reset()
+{
+    linger abort = {1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(fd_);
+    fd_ = -1;
+}
+
+ScriptedServer::ScriptedServer(Script script) : script_(std::move(script))
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("scripted server cannot listen");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    shutdown(listener_, SHUT_RDWR);  // ends a wait for a client that never came
+    if (thread_.joinable())
+        thread_.join();
+    close(listener_);
+}
+
+std::string ScriptedServer::received()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return received_;
+}
+
+void ScriptedServer::serve()
+{
+    int fd = accept(listener_, nullptr, nullptr);
+    if (fd < 0)
+        return;
+    // The greeting first: 13 bytes, or whatever came before a pause.
+    pollfd wait_for = {fd, POLLIN, 0};
+    while (received_.size() < 13 && poll(&wait_for, 1, 2000) > 0) {
+        char buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        received_.append(buffer, static_cast<size_t>(n));
+    }
+    if (!script_.silent) {
+        for (std::size_t i = 0; i < script_.answer.size(); i++) {
+            if (i > 0)
+                usleep(static_cast<useconds_t>(script_.pause_ms) * 1000);
+            ::send(fd, script_.answer[i].data(), script_.answer[i].size(), MSG_NOSIGNAL);
+        }
+        shutdown(fd, SHUT_WR);
+    }
+    received_ += read_until_closed(fd, 60000);
+    close(fd);
+}

@@ -1,0 +1,64 @@
+// Scripted TCP peers on 127.0.0.1 for the programs under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.h"
+
+// A port on 127.0.0.1 that nothing listens on right now.
+std::uint16_t free_port();
+// Whether a socket listens on PORT (any local address), as the kernel reports it.
+bool listening_on(std::uint16_t port);
+// Waits until PORT is listened on; false if PROGRAM ends first or after TIMEOUT_MS.
+bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms = 10000);
+
+// One scripted client connection.
+class Connection {
+public:
+    explicit Connection(std::uint16_t port);  // connects to 127.0.0.1:PORT
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void send(const std::string &bytes);
+    // Everything the peer sends until it closes, or until TIMEOUT_MS.
+    std::string read_to_end(int timeout_ms = 10000);
+    // Whether the peer closed its end within TIMEOUT_MS, with no byte sent.
+    bool closed_without_data(int timeout_ms = 10000);
+    // Ends the sending direction; the peer sees the end of the stream.
+    void close_sending();
+    // Closes with a reset instead of the ordinary close.
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// What a scripted server does with the one connection it takes.
+struct Script {
+    std::vector<std::string> answer;  // sent piece by piece after the greeting arrived
+    int pause_ms = 300;               // between two pieces
+    bool silent = false;              // sends nothing and keeps the connection open
+};
+
+// Listens on 127.0.0.1, takes one connection and plays a Script on it.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(Script script);
+    ~ScriptedServer();
+    std::uint16_t port() const { return port_; }
+    // Every byte the client sent, once the client has closed.
+    std::string received();
+
+private:
+    void serve();
+
+    Script script_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::string received_;
+    std::thread thread_;
+};

@@ -1,0 +1,152 @@
+#include "support/program.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+Program::Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry != nullptr; entry++)
+        entries.emplace_back(*entry);
+    entries.insert(entries.end(), env.begin(), env.end());
+    std::vector<char *> envp;
+    for (auto &entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    int result = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    out_fd_ = out_pipe[0];
+    err_fd_ = err_pipe[0];
+    if (result != 0)
+        throw std::runtime_error("cannot start " + path + ": " + std::strerror(result));
+}
+
+Program::~Program()
+{
+    if (!reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0)
+        close(out_fd_);
+    if (err_fd_ >= 0)
+        close(err_fd_);
+}
+
+// Reads whatever either pipe has within TIMEOUT_MS; false once both are closed.
+bool Program::read_some(int timeout_ms)
+{
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (out_fd_ < 0 && err_fd_ < 0)
+        return false;
+    if (poll(fds, 2, timeout_ms) <= 0)
+        return true;
+    int *ends[2] = {&out_fd_, &err_fd_};
+    std::string *texts[2] = {&out_, &err_};
+    for (int i = 0; i < 2; i++) {
+        if (fds[i].fd < 0 || fds[i].revents == 0)
+            continue;
+        char buffer[8192];
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            texts[i]->append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            close(fds[i].fd);
+            *ends[i] = -1;
+        }
+    }
+    return true;
+}
+
+bool Program::wait_for_output(const std::string &text, int count, int timeout_ms)
+{
+    auto occurrences = [&] {
+        int found = 0;
+        for (auto at = out_.find(text); at != std::string::npos; at = out_.find(text, at + text.size()))
+            found++;
+        return found;
+    };
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (occurrences() < count) {
+        if (out_fd_ < 0 || Clock::now() >= deadline)
+            return false;
+        read_some(remaining_ms(deadline));
+    }
+    return true;
+}
+
+bool Program::running()
+{
+    if (reaped_)
+        return false;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return !reaped_;
+}
+
+Outcome Program::finish(int timeout_ms)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while ((out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < deadline)
+        read_some(remaining_ms(deadline));
+    while (running() && Clock::now() < deadline)
+        usleep(1000);
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+        status_ = -1;
+        err_ += "[killed: still running after " + std::to_string(timeout_ms) + " ms]";
+    }
+    return Outcome{status_, out_, err_};
+}
+
+Outcome run_program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
+{
+    return Program(path, args, env).finish();
+}
