@@ -4,7 +4,6 @@
 #include "support/program.h"
 
 #include <memory>
-#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -35,10 +34,15 @@ std::string thread_report(std::vector<int> threads = {0, 1, 2}, const std::strin
     return report;
 }
 
-std::string masked(const std::string &output)
+std::string masked(std::string output)
 {
-    static const std::regex wait_line("Last thread to finish was thread #[0-9]+\n");
-    return std::regex_replace(output, wait_line, "Last thread to finish was thread #?\n");
+    const std::string wait_line = "Last thread to finish was thread #";
+    auto at = output.find(wait_line);
+    if (at != std::string::npos) {
+        auto number = at + wait_line.size();
+        output.replace(number, output.find('\n', number) - number, "?");
+    }
+    return output;
 }
 
 int occurrences(const std::string &text, const std::string &part)
