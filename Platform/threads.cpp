@@ -51,7 +51,7 @@ FILETIME filetime(std::uint64_t value)
 }
 
 // Marks the thread ended when it leaves its routine, by returning or
-// through ExitThread's unwinding.
+// through ExitThread.
 struct Ending {
     std::shared_ptr<Thread> thread;
     DWORD exit_code = 0;
@@ -68,13 +68,21 @@ struct Ending {
 };
 thread_local Ending *current_thread = nullptr;
 
+// Thrown by ExitThread to unwind its thread back to run(). pthread_exit
+// would unwind through the shared libgcc_s, which does not mix with the
+// unwinder that the programs link statically.
+struct ThreadExit {};
+
 void *run(void *argument)
 {
     std::unique_ptr<std::shared_ptr<Thread>> handed(static_cast<std::shared_ptr<Thread> *>(argument));
     Ending ending{std::move(*handed)};
     handed.reset();
     current_thread = &ending;
-    ending.exit_code = ending.thread->start(ending.thread->parameter);
+    try {
+        ending.exit_code = ending.thread->start(ending.thread->parameter);
+    } catch (const ThreadExit &) {
+    }
     return nullptr;
 }
 
@@ -127,9 +135,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
 
 void ExitThread(DWORD exit_code)
 {
-    if (current_thread != nullptr)
-        current_thread->exit_code = exit_code;
-    pthread_exit(nullptr);
+    if (current_thread == nullptr)  // a thread that CreateThread did not start
+        pthread_exit(nullptr);
+    current_thread->exit_code = exit_code;
+    throw ThreadExit{};
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds)

@@ -63,15 +63,18 @@ std::string good_exchange(std::uint16_t port)
 
 class ServerTest : public testing::Test {
 protected:
-    // Starts a Server on a fresh port and waits until it listens, without
+    // Starts a Server on a free port and waits until it listens, without
     // spending one of its connections.
     void start(const std::string &path = SERVER_PATH, const std::vector<std::string> &env = {},
-               const std::vector<std::string> &args = {})
+               std::string (*port_text)(std::uint16_t) = decimal, const std::vector<std::string> &args = {})
     {
-        port = free_port();
-        start_on(std::to_string(port), path, env, args);
-        ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+        StartedServer started = start_server(path, port_text, args, env);
+        ASSERT_NE(started.program, nullptr) << started.failure;
+        server = std::move(started.program);
+        port = started.port;
     }
+
+    static std::string decimal(std::uint16_t port) { return std::to_string(port); }
 
     void start_on(const std::string &port_text, const std::string &path = SERVER_PATH,
                   const std::vector<std::string> &env = {}, const std::vector<std::string> &args = {})
@@ -282,9 +285,7 @@ class ServerPort : public ServerTest, public testing::WithParamInterface<PortCas
 
 TEST_P(ServerPort, ListensOnTheLow16BitsOfTheFirstArgument)
 {
-    port = free_port();
-    start_on(GetParam().text(port), SERVER_PATH, {}, GetParam().extra_args);
-    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().out;
+    start(SERVER_PATH, {}, GetParam().text, GetParam().extra_args);
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(good_exchange(port), ANSWER);
     Outcome run = finish();

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <random>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,13 +47,31 @@ std::string read_until_closed(int fd, int timeout_ms)
 
 std::uint16_t free_port()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    // Below the kernel's range of ephemeral ports, so that no client
+    // connection can be holding the port by the time a server binds it; and
+    // never the same port twice in one process.
+    static std::mutex mutex;
+    static std::set<std::uint16_t> given;
+    static std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    std::lock_guard<std::mutex> lock(mutex);
+
+    unsigned ephemeral_low = 32768, ephemeral_high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral_low >> ephemeral_high;
+    unsigned lowest = ephemeral_low > 11024 ? ephemeral_low - 10000 : 1024;
+    for (;;) {
+        auto port = static_cast<std::uint16_t>(lowest + random() % (ephemeral_low - lowest));
+        if (given.count(port) != 0)
+            continue;
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = loopback(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        close(fd);
+        if (free) {
+            given.insert(port);
+            return port;
+        }
+    }
 }
 
 bool listening_on(std::uint16_t port)
@@ -76,6 +98,25 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
         usleep(5000);
     }
     return false;
+}
+
+StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
+                           const std::vector<std::string> &args, const std::vector<std::string> &env)
+{
+    StartedServer started;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        started.port = free_port();
+        std::vector<std::string> words = {port_text(started.port)};
+        words.insert(words.end(), args.begin(), args.end());
+        started.program = std::make_unique<Program>(path, words, env);
+        if (wait_until_listening(started.port, *started.program))
+            return started;
+        started.failure = started.program->finish().out;
+        started.program.reset();
+        if (started.failure.find("unable to bind socket") == std::string::npos)
+            break;
+    }
+    return started;
 }
 
 Connection::Connection(std::uint16_t port)

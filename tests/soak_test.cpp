@@ -1,0 +1,190 @@
+// Many whole Server runs, each with three clients that connect at the same
+// time and behave in ways drawn at random. SOAK_SEED picks another seed
+// (run i uses seed SOAK_SEED + i), SOAK_RUNS another number of runs.
+#include "support/peer.h"
+#include "support/program.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string GREETING = "HELLO SERVER\0"s;
+const std::string ANSWER = "HELLO CLIENT\0"s;
+const std::string COMPLAINT = "Application:  client not using expected protocol ";
+
+enum Kind { GOOD, WRONG, EMPTY, SPLIT, RESET_AFTER_SENDING, FLOOD, BINARY, KINDS };
+const char *const KIND_NAMES[] = {"good", "wrong", "empty", "split", "reset", "flood", "binary"};
+
+struct Client {
+    Kind kind;
+    std::string first, second;  // sent in two pieces when SECOND is not empty
+    std::string received;
+};
+
+Client draw(std::mt19937 &random)
+{
+    static const char *const wrong_texts[] = {"hello server", "HELLO SERVER\n", " HELLO SERVER", "HELLO  SERVER",
+                                              "HELLO SERVE", "HELLO CLIENT", "GET / HTTP/1.0\r\n\r\n"};
+    Client client{static_cast<Kind>(random() % KINDS), "", "", ""};
+    switch (client.kind) {
+    case GOOD:
+        client.first = GREETING;
+        break;
+    case WRONG:
+        client.first = wrong_texts[random() % std::size(wrong_texts)] + "\0"s;
+        break;
+    case EMPTY:
+        break;
+    case SPLIT: {
+        std::size_t cut = 1 + random() % 11;
+        client.first = GREETING.substr(0, cut);
+        client.second = GREETING.substr(cut);
+        break;
+    }
+    case RESET_AFTER_SENDING:
+        client.first = random() % 2 ? GREETING : "HELLO\0"s;
+        break;
+    case FLOOD:
+        client.first = std::string(4096 + random() % 8192, static_cast<char>('A' + random() % 26));
+        break;
+    case BINARY:
+        client.first.resize(1 + random() % 64);
+        for (char &byte : client.first)
+            byte = static_cast<char>(random() % 256);
+        client.first[0] = static_cast<char>(0x80 | random());  // never the greeting
+        break;
+    default:
+        break;
+    }
+    return client;
+}
+
+void play(Client &client, std::uint16_t port)
+{
+    Connection connection(port);
+    if (!client.first.empty())
+        connection.send(client.first);
+    if (!client.second.empty()) {
+        usleep(300 * 1000);  // long enough for the server's one receive to take the first piece alone
+        connection.send(client.second);
+    }
+    if (client.kind == RESET_AFTER_SENDING) {
+        connection.reset();
+        return;
+    }
+    if (client.kind == EMPTY)
+        connection.close_sending();
+    client.received = connection.read_to_end(60000);
+}
+
+int occurrences(const std::string &text, const std::string &part)
+{
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        found++;
+    return found;
+}
+
+// One whole run; what went wrong, or "".
+std::string soak_run(unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Client> clients = {draw(random), draw(random), draw(random)};
+
+    StartedServer started = start_server(SERVER_PATH, [](std::uint16_t p) { return std::to_string(p); });
+    if (started.program == nullptr)
+        return "the server did not listen: " + started.failure;
+    Program &server = *started.program;
+    std::uint16_t port = started.port;
+    std::vector<std::thread> threads;
+    for (auto &client : clients)
+        threads.emplace_back([&client, port] { play(client, port); });
+    for (auto &thread : threads)
+        thread.join();
+    Outcome run = server.finish();
+
+    std::ostringstream problems;
+    std::string ending = "Thread 0 terminou: codigo=0\nThread 1 terminou: codigo=0\nThread 2 terminou: codigo=0\n"
+                         "Server is down\n";
+    if (run.status != 0)
+        problems << "exit status " << run.status << "; ";
+    if (!run.err.empty())
+        problems << "standard error: " << run.err << "; ";
+    if (run.out.size() < ending.size() || run.out.compare(run.out.size() - ending.size(), ending.size(), ending) != 0 ||
+        occurrences(run.out, "Last thread to finish was thread #") != 1)
+        problems << "no final report; ";
+    if (occurrences(run.out, "Accepted connection from client at 127.0.0.1\n") != 3)
+        problems << "not three accept lines; ";
+    int refused = 0, maybe = 0;
+    for (std::size_t i = 0; i < clients.size(); i++) {
+        const Client &client = clients[i];
+        if (client.kind == RESET_AFTER_SENDING) {
+            maybe++;
+            continue;
+        }
+        refused += client.kind != GOOD;
+        std::string expected = client.kind == GOOD ? ANSWER : "";
+        if (client.received != expected)
+            problems << KIND_NAMES[client.kind] << " client " << i << " got " << client.received.size()
+                     << " bytes; ";
+    }
+    int complaints = occurrences(run.out, COMPLAINT);
+    if (complaints < refused || complaints > refused + maybe)
+        problems << complaints << " complaints for " << refused << " refused clients; ";
+    std::string found = problems.str();
+    if (!found.empty()) {
+        found += "clients:";
+        for (const auto &client : clients)
+            found += std::string(" ") + KIND_NAMES[client.kind];
+        found += "; server printed:\n" + run.out.substr(0, 2000);
+    }
+    return found;
+}
+
+unsigned setting(const char *name, unsigned fallback)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : fallback;
+}
+
+TEST(Soak, ServerRunsWithRandomClientsEndCleanly)
+{
+    const unsigned seed = setting("SOAK_SEED", 20261218);
+    const unsigned runs = setting("SOAK_RUNS", 300);
+    const unsigned workers = std::max(2u, std::min(6u, std::thread::hardware_concurrency()));
+
+    std::atomic<unsigned> next{0};
+    std::mutex failures_mutex;
+    std::vector<std::string> failures;
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; w++) {
+        pool.emplace_back([&] {
+            for (unsigned i; (i = next++) < runs;) {
+                std::string problem = soak_run(seed + i);
+                if (!problem.empty()) {
+                    std::lock_guard<std::mutex> lock(failures_mutex);
+                    failures.push_back("run with seed " + std::to_string(seed + i) + " (replay: SOAK_SEED=" +
+                                       std::to_string(seed + i) + " SOAK_RUNS=1): " + problem);
+                }
+            }
+        });
+    }
+    for (auto &worker : pool)
+        worker.join();
+    for (const auto &failure : failures)
+        ADD_FAILURE() << failure;
+    std::printf("soak: %u runs from seed %u, %zu failed\n", runs, seed, failures.size());
+}
+
+}  // namespace
