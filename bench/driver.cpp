@@ -259,13 +259,14 @@ double exchange_us(int runs, bool (*exchange)(std::uint16_t), std::uint16_t port
     return median(times);
 }
 
-void row(const char *figure, double project, double baseline, double target)
+void row(const char *figure, double project, double baseline, double target, int decimals = 3)
 {
     double ratio = project / baseline;
     char limit[32] = "";
     if (target > 0)
         std::snprintf(limit, sizeof limit, "%.2f %s", target, ratio <= target ? "met" : "MISSED");
-    std::printf("| %-34s | %12.1f | %12.1f | %5.2f | %-11s |\n", figure, project, baseline, ratio, limit);
+    std::printf("| %-34s | %12.*f | %12.*f | %5.2f | %-11s |\n", figure, decimals, project, decimals, baseline, ratio,
+                limit);
 }
 
 }  // namespace
@@ -314,13 +315,13 @@ int main(int argc, char **argv)
                 std::string(14, '-').c_str(), std::string(7, '-').c_str(), std::string(13, '-').c_str());
     if (instructions[0] > 0 && instructions[1] > 0)
         row("Client instructions (callgrind)", static_cast<double>(instructions[0]),
-            static_cast<double>(instructions[1]), 1.25);
+            static_cast<double>(instructions[1]), 1.25, 0);
     else
         std::printf("| %-34s | %12s | %12s | %5s | %-11s |\n", "Client instructions (callgrind)", "n/a", "n/a", "", "no valgrind");
     row("Client wall time (ms)", client_time[0], client_time[1], 1.2);
-    row("Client peak resident memory (KiB)", client_memory[0], client_memory[1], 1.25);
+    row("Client peak resident memory (KiB)", client_memory[0], client_memory[1], 1.25, 0);
     row("Server wall time, 3 clients (ms)", server_time[0], server_time[1], 1.2);
-    row("Server peak resident memory (KiB)", server_memory[0], server_memory[1], 1.25);
-    row("In-process exchange (us)", layer_us, posix_us, 0);
+    row("Server peak resident memory (KiB)", server_memory[0], server_memory[1], 1.25, 0);
+    row("In-process exchange (us)", layer_us, posix_us, 0, 1);
     return 0;
 }

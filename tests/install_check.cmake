@@ -1,0 +1,24 @@
+# Installs BUILD_DIR into a fresh PREFIX and checks what landed there.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+
+execute_process(COMMAND "${PREFIX}/bin/Client" OUTPUT_VARIABLE usage RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT usage STREQUAL "Usage:\t client1 [hostname] [portno]")
+  message(FATAL_ERROR "the installed Client does not run: '${usage}' (${status})")
+endif()
+if(NOT EXISTS "${PREFIX}/bin/Server")
+  message(FATAL_ERROR "no Server in ${PREFIX}/bin")
+endif()
+
+foreach(page Client Server)
+  set(file "${PREFIX}/share/man/man1/${page}.1")
+  execute_process(COMMAND man -P cat -l "${file}" OUTPUT_VARIABLE text ERROR_VARIABLE complaints
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT complaints STREQUAL "" OR NOT text MATCHES "EXIT STATUS")
+    message(FATAL_ERROR "man -l ${file} does not read cleanly: ${complaints}")
+  endif()
+endforeach()
