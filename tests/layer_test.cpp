@@ -20,24 +20,29 @@ protected:
     }
     void TearDown() override { WSACleanup(); }
 
-    // A socket listening on 127.0.0.1 at a port the kernel picks is not
-    // offered by the layer, so walk a few ports until one binds.
-    static SOCKET listener(struct sockaddr_in *where)
+    // A listener on 127.0.0.1 and a client connected to it. The layer offers
+    // no way to learn a port the kernel picked, so walk a few until one binds.
+    void connect_client()
     {
-        for (u_short port = 47000; port < 47100; port++) {
-            SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-            struct sockaddr_in local = {};
-            local.sin_family = AF_INET;
+        struct sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = inet_addr("127.0.0.1");
+        for (u_short port = 47000; port < 47100 && listener == INVALID_SOCKET; port++) {
+            listener = socket(AF_INET, SOCK_STREAM, 0);
             local.sin_port = htons(port);
-            local.sin_addr.s_addr = inet_addr("127.0.0.1");
-            if (bind(s, reinterpret_cast<struct sockaddr *>(&local), sizeof local) == 0 && listen(s, 5) == 0) {
-                *where = local;
-                return s;
+            if (bind(listener, reinterpret_cast<struct sockaddr *>(&local), sizeof local) != 0 ||
+                listen(listener, 5) != 0) {
+                closesocket(listener);
+                listener = INVALID_SOCKET;
             }
-            closesocket(s);
         }
-        return INVALID_SOCKET;
+        ASSERT_NE(listener, INVALID_SOCKET);
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&local), sizeof local), 0);
     }
+
+    SOCKET listener = INVALID_SOCKET;
+    SOCKET client = INVALID_SOCKET;
 };
 
 TEST(SocketLayerStartup, RefusesSocketsUntilStartedAndReleasesThemOnCleanup)
@@ -96,14 +101,10 @@ TEST_F(SocketLayer, FindsTheLoopbackRecordByAddress)
 
 TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)
 {
-    struct sockaddr_in where;
-    SOCKET server = listener(&where);
-    ASSERT_NE(server, INVALID_SOCKET);
-    SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&where), sizeof where), 0);
+    ASSERT_NO_FATAL_FAILURE(connect_client());
     struct sockaddr_in peer;
     int peer_length = sizeof peer;
-    SOCKET accepted = accept(server, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
+    SOCKET accepted = accept(listener, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
     ASSERT_NE(accepted, INVALID_SOCKET);
     EXPECT_EQ(peer_length, 16);
     EXPECT_STREQ(inet_ntoa(peer.sin_addr), "127.0.0.1");
@@ -119,11 +120,7 @@ TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)
 
 TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)
 {
-    struct sockaddr_in where;
-    SOCKET server = listener(&where);
-    ASSERT_NE(server, INVALID_SOCKET);
-    SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&where), sizeof where), 0);
+    ASSERT_NO_FATAL_FAILURE(connect_client());
     DWORD bound = 100;
     ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound), 0);
     char buffer[8] = {};

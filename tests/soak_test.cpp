@@ -76,7 +76,7 @@ void play(Client &client, std::uint16_t port)
     if (!client.first.empty())
         connection.send(client.first);
     if (!client.second.empty()) {
-        usleep(300 * 1000);  // long enough for the server's one receive to take the first piece alone
+        usleep(500 * 1000);  // long enough for the server's one receive to take the first piece alone
         connection.send(client.second);
     }
     if (client.kind == RESET_AFTER_SENDING) {

@@ -12,6 +12,10 @@
 #include <stdexcept>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -45,6 +49,26 @@ std::string read_until_closed(int fd, int timeout_ms)
 
 }  // namespace
 
+namespace {
+
+// Other test processes on this machine pick ports the same way: a lock on a
+// file named after the port, held until this process ends, keeps them off it.
+bool reserve(std::uint16_t port)
+{
+    const std::string folder = "/tmp/greeting-exchange-test-ports";
+    mkdir(folder.c_str(), 0777);
+    int fd = open((folder + "/" + std::to_string(port)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return true;  // no folder to share: go by the bind probe alone
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    return true;  // the descriptor stays open, and the lock with it
+}
+
+}  // namespace
+
 std::uint16_t free_port()
 {
     // Below the kernel's range of ephemeral ports, so that no client
@@ -67,31 +91,59 @@ std::uint16_t free_port()
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
         close(fd);
-        if (free) {
+        if (free && reserve(port)) {
             given.insert(port);
             return port;
         }
     }
 }
 
-bool listening_on(std::uint16_t port)
+namespace {
+
+// The inodes of the sockets that listen on PORT, as the kernel lists them.
+std::set<unsigned long> listeners_on(std::uint16_t port)
 {
+    std::set<unsigned long> inodes;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // heading
     while (std::getline(table, line)) {
-        unsigned local_address, local_port, state;
-        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %x", &local_address, &local_port, &state) == 3 &&
+        unsigned local_port, state;
+        unsigned long inode;
+        if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%*x %x %*x:%*x %*x:%*x %*x %*d %*d %lu", &local_port, &state,
+                        &inode) == 3 &&
             local_port == port && state == 0x0A)
-            return true;
+            inodes.insert(inode);
     }
-    return false;
+    return inodes;
 }
+
+bool holds_socket(pid_t pid, const std::set<unsigned long> &inodes)
+{
+    std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *fds = opendir(folder.c_str());
+    bool found = false;
+    for (dirent *entry; fds != nullptr && !found && (entry = readdir(fds)) != nullptr;) {
+        char target[64] = {};
+        unsigned long inode;
+        if (readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
+            std::sscanf(target, "socket:[%lu]", &inode) == 1)
+            found = inodes.count(inode) != 0;
+    }
+    if (fds != nullptr)
+        closedir(fds);
+    return found;
+}
+
+}  // namespace
+
+bool listening_on(std::uint16_t port) { return !listeners_on(port).empty(); }
 
 bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
 {
     for (int waited = 0; waited < timeout_ms; waited += 5) {
-        if (listening_on(port))
+        // The program's own listener, not another process's on the same port.
+        if (holds_socket(program.pid(), listeners_on(port)))
             return true;
         if (!program.running())
             return false;

@@ -54,7 +54,7 @@ private:
 // What a scripted server does with the one connection it takes.
 struct Script {
     std::vector<std::string> answer;  // sent piece by piece after the greeting arrived
-    int pause_ms = 300;               // between two pieces
+    int pause_ms = 500;               // between two pieces
     bool silent = false;              // sends nothing and keeps the connection open
 };
 

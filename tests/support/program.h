@@ -27,6 +27,7 @@ public:
     bool wait_for_output(const std::string &text, int count = 1, int timeout_ms = 10000);
     // Whether the program is still running.
     bool running();
+    pid_t pid() const { return pid_; }
     // Waits for the end (killing the program after TIMEOUT_MS) and gives
     // everything it printed.
     Outcome finish(int timeout_ms = 60000);
