@@ -14,6 +14,8 @@ HANDLE start_client_thread(SOCKET client)
     HANDLE thread = CreateThread(NULL, THREAD_STACK_SIZE, client_thread, reinterpret_cast<LPVOID>(client), 0,
                                  &thread_id);
     if (thread == NULL) {
+        // The thread services and the sockets share one last-error slot, as
+        // on the original platform, so the report carries CreateThread's code.
         report_error("Error: unable to start thread\n");
         closesocket(client);
     }
