@@ -23,6 +23,13 @@ thread_local HostStorage storage;
 
 constexpr std::size_t MOST_LOOKUP_BUFFER = 1 << 20;
 
+// NULL with the last error set to CODE.
+struct hostent *no_record(int code)
+{
+    WSASetLastError(code);
+    return nullptr;
+}
+
 template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
     for (;;) {
@@ -33,10 +40,10 @@ template <typename Lookup> struct hostent *look_up(Lookup lookup)
             storage.buffer.resize(storage.buffer.size() * 2);
             continue;
         }
-        if (found == nullptr || found->h_addrtype != AF_INET) {
-            WSASetLastError(found == nullptr ? error_from_resolver(resolver_error, result) : WSANO_DATA);
-            return nullptr;
-        }
+        if (found == nullptr)
+            return no_record(error_from_resolver(resolver_error, result));
+        if (found->h_addrtype != AF_INET)
+            return no_record(WSANO_DATA);
         storage.record.h_name = found->h_name;
         storage.record.h_aliases = found->h_aliases;
         storage.record.h_addrtype = static_cast<short>(LAYER_AF_INET);
@@ -50,18 +57,12 @@ template <typename Lookup> struct hostent *look_up(Lookup lookup)
 
 struct hostent *gethostbyname(const char *name)
 {
-    if (!layer_started()) {
-        WSASetLastError(WSANOTINITIALISED);
-        return nullptr;
-    }
-    if (name == nullptr) {
-        WSASetLastError(WSAEFAULT);
-        return nullptr;
-    }
-    if (fault_point("gethostbyname")) {
-        WSASetLastError(WSAHOST_NOT_FOUND);
-        return nullptr;
-    }
+    if (!layer_started())
+        return no_record(WSANOTINITIALISED);
+    if (name == nullptr)
+        return no_record(WSAEFAULT);
+    if (fault_point("gethostbyname"))
+        return no_record(WSAHOST_NOT_FOUND);
     return look_up([name](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyname_r(name, out, buffer, size, found, error);
     });
@@ -69,22 +70,14 @@ struct hostent *gethostbyname(const char *name)
 
 struct hostent *gethostbyaddr(const char *addr, int len, int type)
 {
-    if (!layer_started()) {
-        WSASetLastError(WSANOTINITIALISED);
-        return nullptr;
-    }
-    if (type != LAYER_AF_INET) {
-        WSASetLastError(WSAEAFNOSUPPORT);
-        return nullptr;
-    }
-    if (addr == nullptr || len != 4) {
-        WSASetLastError(WSAEFAULT);
-        return nullptr;
-    }
-    if (fault_point("gethostbyaddr")) {
-        WSASetLastError(WSANO_DATA);
-        return nullptr;
-    }
+    if (!layer_started())
+        return no_record(WSANOTINITIALISED);
+    if (type != LAYER_AF_INET)
+        return no_record(WSAEAFNOSUPPORT);
+    if (addr == nullptr || len != 4)
+        return no_record(WSAEFAULT);
+    if (fault_point("gethostbyaddr"))
+        return no_record(WSANO_DATA);
     return look_up([addr](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyaddr_r(addr, 4, AF_INET, out, buffer, size, found, error);
     });
