@@ -45,14 +45,6 @@ std::string masked(std::string output)
     return output;
 }
 
-int occurrences(const std::string &text, const std::string &part)
-{
-    int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        found++;
-    return found;
-}
-
 // What a good client gets back.
 std::string good_exchange(std::uint16_t port)
 {

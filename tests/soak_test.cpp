@@ -88,14 +88,6 @@ void play(Client &client, std::uint16_t port)
     client.received = connection.read_to_end(60000);
 }
 
-int occurrences(const std::string &text, const std::string &part)
-{
-    int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        found++;
-    return found;
-}
-
 // One whole run; what went wrong, or "".
 std::string soak_run(unsigned seed)
 {

@@ -100,16 +100,18 @@ bool Program::read_some(int timeout_ms)
     return true;
 }
 
+int occurrences(const std::string &text, const std::string &part)
+{
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        found++;
+    return found;
+}
+
 bool Program::wait_for_output(const std::string &text, int count, int timeout_ms)
 {
-    auto occurrences = [&] {
-        int found = 0;
-        for (auto at = out_.find(text); at != std::string::npos; at = out_.find(text, at + text.size()))
-            found++;
-        return found;
-    };
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (occurrences() < count) {
+    while (occurrences(out_, text) < count) {
         if (out_fd_ < 0 || Clock::now() >= deadline)
             return false;
         read_some(remaining_ms(deadline));

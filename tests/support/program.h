@@ -44,5 +44,8 @@ private:
     std::string err_;
 };
 
+// How many times PART stands in TEXT, without overlaps.
+int occurrences(const std::string &text, const std::string &part);
+
 Outcome run_program(const std::string &path, const std::vector<std::string> &args,
                     const std::vector<std::string> &env = {});
