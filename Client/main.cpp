@@ -3,14 +3,13 @@
 #include "Common/net_support.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char **argv)
 {
     unbuffer_output();
     if (argc != 3) {
-        std::printf("Usage:\t client1 [hostname] [portno]");
+        print_message("Usage:\t client1 [hostname] [portno]");
         return 1;
     }
     const char *host = argv[1];
@@ -41,16 +40,17 @@ int main(int argc, char **argv)
         report_error("cannot connect to server");
         return 1;
     }
-    std::printf("You are connected to the server\n");
+    print_message("You are connected to the server\n");
 
     send(server_socket, CLIENT_GREETING, static_cast<int>(std::strlen(CLIENT_GREETING) + 1), 0);
 
     char answer[GREETING_BUFFER_SIZE];
     receive_greeting(server_socket, answer);
-    // The precision keeps a full buffer with no zero byte from being read past.
-    std::printf("server says %.*s\n", GREETING_BUFFER_SIZE, answer);
+    char shown[SHOWN_TEXT_SIZE];
+    show_peer_text(answer, shown);
+    print_message("server says %s\n", shown);
 
     closesocket(server_socket);
     WSACleanup();
-    return 0;
+    return exit_status(0);
 }

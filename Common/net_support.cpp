@@ -1,14 +1,41 @@
 #include "Common/net_support.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The longest message: the complaint with a whole buffer shown escaped.
+constexpr int MESSAGE_SIZE = SHOWN_TEXT_SIZE + 128;
+
+}  // namespace
+
 void unbuffer_output(void)
 {
-    // Unbuffered, each printf reaches the output in one piece, and the
+    // Unbuffered, one fwrite is one write of the stream's file, and the
     // stream's lock keeps messages of different threads apart.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void print_message(const char *format, ...)
+{
+    char message[MESSAGE_SIZE];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    std::size_t size = length < MESSAGE_SIZE ? static_cast<std::size_t>(length) : sizeof message - 1;
+    std::fwrite(message, 1, size, stdout);
+}
+
+int exit_status(int status)
+{
+    // The stream's error mark stays set once any write has failed.
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? 1 : status;
 }
 
 int net_startup(void)
@@ -17,7 +44,7 @@ int net_startup(void)
     int code = WSAStartup(MAKEWORD(1, 1), &details);
     if (code == 0)
         return 0;
-    std::printf("Error %d: Winsock not available\n", code);
+    print_message("Error %d: Winsock not available\n", code);
     return 1;
 }
 
@@ -36,7 +63,7 @@ struct hostent *resolve_host(const char *host)
 
 void report_error(const char *message)
 {
-    std::printf("Error %d: %s\n", WSAGetLastError(), message);
+    print_message("Error %d: %s\n", WSAGetLastError(), message);
 }
 
 int read_decimal(const char *text)
@@ -61,4 +88,22 @@ void receive_greeting(SOCKET s, char *buffer)
     DWORD bound = RECEIVE_TIMEOUT_SECONDS * 1000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
     recv(s, buffer, GREETING_BUFFER_SIZE, 0);
+}
+
+void show_peer_text(const char *received, char *shown)
+{
+    static const char digits[] = "0123456789abcdef";
+    char *out = shown;
+    for (int i = 0; i < GREETING_BUFFER_SIZE && received[i] != '\0'; i++) {
+        auto byte = static_cast<unsigned char>(received[i]);
+        if (byte >= 0x20 && byte <= 0x7e && byte != '\\') {
+            *out++ = static_cast<char>(byte);
+        } else {
+            *out++ = '\\';
+            *out++ = 'x';
+            *out++ = digits[byte >> 4];
+            *out++ = digits[byte & 0xf];
+        }
+    }
+    *out = '\0';
 }

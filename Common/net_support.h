@@ -1,9 +1,9 @@
 // What the client and the server share: the greeting protocol's texts and
-// sizes, network start-up, host resolution, the error report line and the
-// decimal reading.
+// sizes, network start-up, host resolution, the error report line, the
+// decimal reading, the bounded receive and the console output.
 #pragma once
 
-#include "Platform/sockets.h"
+#include <winsock.h>
 
 constexpr char CLIENT_GREETING[] = "HELLO SERVER";
 constexpr char SERVER_GREETING[] = "HELLO CLIENT";
@@ -15,9 +15,20 @@ constexpr int GREETING_BUFFER_SIZE = 4096;
 #define RECEIVE_TIMEOUT_SECONDS 30
 #endif
 
+// Room for a peer's text as shown: every byte may take four.
+constexpr int SHOWN_TEXT_SIZE = 4 * GREETING_BUFFER_SIZE + 1;
+
 // Makes every message reach standard output as soon as it is printed, as on
 // a console, also through a pipe or into a file. Called first by each program.
 void unbuffer_output(void);
+
+// Prints one whole message with one write to standard output, so a reader
+// never sees part of a line and threads never mix their messages.
+void print_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// STATUS, or 1 when any message could not be written: a lost log is a
+// failed run.
+int exit_status(int status);
 
 // Starts the socket layer at version 1.1; 0, or 1 after printing
 // "Error %d: Winsock not available\n" with the start-up's own code.
@@ -38,3 +49,8 @@ int read_decimal(const char *text);
 // it, waiting at most RECEIVE_TIMEOUT_SECONDS. Whatever happens, the buffer
 // then holds what arrived, or nothing.
 void receive_greeting(SOCKET s, char *buffer);
+
+// A received text, up to its first zero byte or the buffer's end, made safe
+// for a terminal and a log: each byte outside 0x20-0x7E, and the backslash,
+// becomes \xHH. SHOWN has SHOWN_TEXT_SIZE bytes.
+void show_peer_text(const char *received, char *shown);

@@ -7,21 +7,20 @@ constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
 #include <cerrno>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <vector>
 
 namespace winsock_layer {
 
 namespace {
 
-// One host record per thread, valid until that thread's next lookup.
+// One host record per thread, valid until that thread's next lookup. The
+// room is fixed: a record that does not fit is a failed lookup, never an
+// allocation that could throw.
 struct HostStorage {
     ::hostent posix;
     hostent record;
-    std::vector<char> buffer = std::vector<char>(1024);
+    char buffer[8192];
 };
 thread_local HostStorage storage;
-
-constexpr std::size_t MOST_LOOKUP_BUFFER = 1 << 20;
 
 // NULL with the last error set to CODE.
 struct hostent *no_record(int code)
@@ -32,25 +31,21 @@ struct hostent *no_record(int code)
 
 template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
-    for (;;) {
-        ::hostent *found = nullptr;
-        int resolver_error = 0;
-        int result = lookup(&storage.posix, storage.buffer.data(), storage.buffer.size(), &found, &resolver_error);
-        if (result == ERANGE && storage.buffer.size() < MOST_LOOKUP_BUFFER) {
-            storage.buffer.resize(storage.buffer.size() * 2);
-            continue;
-        }
-        if (found == nullptr)
-            return no_record(error_from_resolver(resolver_error, result));
-        if (found->h_addrtype != AF_INET)
-            return no_record(WSANO_DATA);
-        storage.record.h_name = found->h_name;
-        storage.record.h_aliases = found->h_aliases;
-        storage.record.h_addrtype = static_cast<short>(LAYER_AF_INET);
-        storage.record.h_length = static_cast<short>(found->h_length);
-        storage.record.h_addr_list = found->h_addr_list;
-        return &storage.record;
-    }
+    ::hostent *found = nullptr;
+    int resolver_error = 0;
+    int result = lookup(&storage.posix, storage.buffer, sizeof storage.buffer, &found, &resolver_error);
+    if (result == ERANGE)
+        return no_record(WSAENOBUFS);
+    if (found == nullptr)
+        return no_record(error_from_resolver(resolver_error, result));
+    if (found->h_addrtype != AF_INET)
+        return no_record(WSANO_DATA);
+    storage.record.h_name = found->h_name;
+    storage.record.h_aliases = found->h_aliases;
+    storage.record.h_addrtype = static_cast<short>(LAYER_AF_INET);
+    storage.record.h_length = static_cast<short>(found->h_length);
+    storage.record.h_addr_list = found->h_addr_list;
+    return &storage.record;
 }
 
 }  // namespace

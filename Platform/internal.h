@@ -3,7 +3,7 @@
 
 #define PLATFORM_LAYER_INTERNAL
 #include "Platform/fault_points.h"
-#include "Platform/sockets.h"
+#include <winsock.h>
 
 namespace winsock_layer {
 

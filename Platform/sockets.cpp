@@ -12,12 +12,12 @@ constexpr int LAYER_SO_SNDTIMEO = winsock_layer::SO_SNDTIMEO;
 }  // namespace
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
-#include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,9 +28,21 @@ namespace winsock_layer {
 
 namespace {
 
+// One entry per open socket, in a fixed table: the process holds a handful
+// at most, and nothing here may fail by throwing. The handle is the
+// descriptor, which stays open until the last call that uses it has left,
+// so its number cannot be reused under a running call.
+struct Entry {
+    int fd = -1;
+    int users = 0;         // calls running on it now
+    bool closing = false;  // closed by its owner; released when users is 0
+    DWORD receive_bound = 0;  // milliseconds, 0 for none
+};
+constexpr int MOST_SOCKETS = 64;
+
 std::mutex layer_mutex;
-int startups = 0;                      // WSAStartup calls not yet matched by WSACleanup
-std::unordered_set<int> open_sockets;  // what WSACleanup still has to release
+int startups = 0;  // WSAStartup calls not yet matched by WSACleanup
+Entry entries[MOST_SOCKETS];
 
 int fail(int code)
 {
@@ -44,26 +56,119 @@ SOCKET fail_socket(int code)
     return INVALID_SOCKET;
 }
 
-// The descriptor behind a socket handle, or -1 with the last error set.
-int descriptor(SOCKET s)
+// Under layer_mutex.
+Entry *find(SOCKET s)
 {
-    std::lock_guard<std::mutex> lock(layer_mutex);
-    if (startups == 0) {
-        WSASetLastError(WSANOTINITIALISED);
-        return -1;
+    if (s > INT_MAX)
+        return nullptr;
+    for (Entry &entry : entries) {
+        if (entry.fd == static_cast<int>(s) && !entry.closing)
+            return &entry;
     }
-    if (s > INT_MAX || open_sockets.count(static_cast<int>(s)) == 0) {
-        WSASetLastError(WSAENOTSOCK);
-        return -1;
-    }
-    return static_cast<int>(s);
+    return nullptr;
 }
 
+// Closes the entry's descriptor now, or wakes the calls still using it so
+// that the last of them closes it. Under layer_mutex.
+void close_entry(Entry &entry)
+{
+    entry.closing = true;
+    if (entry.users > 0) {
+        ::shutdown(entry.fd, SHUT_RDWR);
+        return;
+    }
+    ::close(entry.fd);
+    entry = Entry{};
+}
+
+// A running call's hold on a socket; the descriptor stays open while held.
+class Use {
+public:
+    explicit Use(SOCKET s)
+    {
+        std::lock_guard<std::mutex> lock(layer_mutex);
+        if (startups == 0) {
+            WSASetLastError(WSANOTINITIALISED);
+            return;
+        }
+        entry_ = find(s);
+        if (entry_ == nullptr) {
+            WSASetLastError(WSAENOTSOCK);
+            return;
+        }
+        entry_->users++;
+    }
+    ~Use()
+    {
+        if (entry_ == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(layer_mutex);
+        if (--entry_->users == 0 && entry_->closing)
+            close_entry(*entry_);
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+
+    bool valid() const { return entry_ != nullptr; }
+    int fd() const { return entry_->fd; }
+    // Whether the socket was closed under the call: the original platform
+    // then cancels the call.
+    bool closed() const
+    {
+        std::lock_guard<std::mutex> lock(layer_mutex);
+        return entry_->closing;
+    }
+    DWORD receive_bound() const
+    {
+        std::lock_guard<std::mutex> lock(layer_mutex);
+        return entry_->receive_bound;
+    }
+    void set_receive_bound(DWORD milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(layer_mutex);
+        entry_->receive_bound = milliseconds;
+    }
+
+private:
+    Entry *entry_ = nullptr;
+};
+
+// The failure of a call on USE, with the platform's code for POSIX_ERRNO,
+// or WSAEINTR when the socket was closed under it.
+int call_failed(const Use &use, int posix_errno)
+{
+    return fail(use.closed() ? WSAEINTR : error_from_errno(posix_errno));
+}
+
+// Registers a new descriptor as a socket; INVALID_SOCKET, with the
+// descriptor closed, when the layer is not started or the table is full.
+// A descriptor among 0, 1 and 2 moves above them first: with a standard
+// stream closed, console output must never reach a connection.
 SOCKET adopt(int fd)
 {
+    if (fd <= STDERR_FILENO) {
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        int moved_errno = errno;
+        ::close(fd);
+        if (moved < 0)
+            return fail_socket(error_from_errno(moved_errno));
+        fd = moved;
+    }
     std::lock_guard<std::mutex> lock(layer_mutex);
-    open_sockets.insert(fd);
-    return static_cast<SOCKET>(fd);
+    int code = WSAENOBUFS;
+    if (startups == 0) {
+        code = WSANOTINITIALISED;  // a WSACleanup ran meanwhile
+    } else {
+        for (Entry &entry : entries) {
+            if (entry.fd < 0) {
+                entry = Entry{};
+                entry.fd = fd;
+                return static_cast<SOCKET>(fd);
+            }
+        }
+    }
+    ::close(fd);
+    return fail_socket(code);
 }
 
 // An IPv4 socket address in POSIX form; false with the last error set when
@@ -87,12 +192,13 @@ bool posix_address(const struct sockaddr *name, int namelen, ::sockaddr_in *out)
     return true;
 }
 
-// accept(2) may report a connection that failed before it was taken; the
-// original platform simply goes on to the next one.
-bool failed_before_taken(int posix_errno)
+// Linux's accept(2) reports these for a connection that failed before it
+// was taken and asks the caller to retry; the original platform never
+// reports them there. A signal, too, is no failure of the call.
+bool retry_accept(int posix_errno)
 {
     switch (posix_errno) {
-    case EINTR: case ECONNABORTED: case EPROTO: case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN:
+    case EINTR: case EPROTO: case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN:
     case ENONET: case EHOSTUNREACH: case EOPNOTSUPP: case ENETUNREACH:
         return true;
     default:
@@ -101,18 +207,41 @@ bool failed_before_taken(int posix_errno)
 }
 
 // A connect interrupted by a signal goes on in the background: wait for it.
-int finish_interrupted_connect(int fd)
+int finish_interrupted_connect(const Use &use)
 {
-    pollfd wait_for = {fd, POLLOUT, 0};
+    pollfd wait_for = {use.fd(), POLLOUT, 0};
     while (::poll(&wait_for, 1, -1) < 0) {
         if (errno != EINTR)
-            return fail(error_from_errno(errno));
+            return call_failed(use, errno);
     }
     int outcome = 0;
     socklen_t length = sizeof outcome;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &outcome, &length) != 0)
-        return fail(error_from_errno(errno));
-    return outcome == 0 ? 0 : fail(error_from_errno(outcome));
+    if (::getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &outcome, &length) != 0)
+        return call_failed(use, errno);
+    return outcome == 0 ? 0 : call_failed(use, outcome);
+}
+
+// Waits until FD has data, or until the bound runs out (false, with
+// WSAETIMEDOUT). The bound is a deadline: a signal does not restart it.
+bool wait_readable(const Use &use, DWORD bound)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bound);
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait_for = {use.fd(), POLLIN, 0};
+        int ready = ::poll(&wait_for, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready > 0)
+            return true;
+        if (ready == 0) {
+            WSASetLastError(WSAETIMEDOUT);
+            return false;
+        }
+        if (errno != EINTR) {
+            call_failed(use, errno);
+            return false;
+        }
+    }
 }
 
 }  // namespace
@@ -134,7 +263,7 @@ int WSAStartup(WORD version_requested, LPWSADATA data)
     data->wHighVersion = MAKEWORD(1, 1);
     std::strcpy(data->szDescription, "Sockets layer over POSIX");
     std::strcpy(data->szSystemStatus, "Running");
-    data->iMaxSockets = 0x7fff;
+    data->iMaxSockets = MOST_SOCKETS;
     data->iMaxUdpDg = 0xffbb;
     if (LOBYTE(version_requested) < 1 || (LOBYTE(version_requested) == 1 && HIBYTE(version_requested) < 1))
         return WSAVERNOTSUPPORTED;
@@ -146,18 +275,15 @@ int WSAStartup(WORD version_requested, LPWSADATA data)
 
 int WSACleanup(void)
 {
-    std::vector<int> releasing;
-    {
-        std::lock_guard<std::mutex> lock(layer_mutex);
-        if (startups == 0)
-            return fail(WSANOTINITIALISED);
-        if (--startups == 0) {
-            releasing.assign(open_sockets.begin(), open_sockets.end());
-            open_sockets.clear();
+    std::lock_guard<std::mutex> lock(layer_mutex);
+    if (startups == 0)
+        return fail(WSANOTINITIALISED);
+    if (--startups == 0) {
+        for (Entry &entry : entries) {
+            if (entry.fd >= 0 && !entry.closing)
+                close_entry(entry);
         }
     }
-    for (int fd : releasing)
-        ::close(fd);
     return 0;
 }
 
@@ -181,43 +307,44 @@ SOCKET socket(int af, int type, int protocol)
 
 int bind(SOCKET s, const struct sockaddr *name, int namelen)
 {
-    int fd = descriptor(s);
+    Use use(s);
     ::sockaddr_in address;
-    if (fd < 0 || !posix_address(name, namelen, &address))
+    if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
     // The original platform lets a port be bound again as soon as its last
     // listener has closed, even while old connections wait out TIME_WAIT;
     // with this option Linux does too, and still refuses a live listener.
     int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (::bind(fd, reinterpret_cast<const ::sockaddr *>(&address), sizeof address) != 0)
-        return fail(error_from_errno(errno));
+    if (::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        return call_failed(use, errno);
+    if (::bind(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) != 0)
+        return call_failed(use, errno);
     return 0;
 }
 
 int listen(SOCKET s, int backlog)
 {
-    int fd = descriptor(s);
-    if (fd < 0)
+    Use use(s);
+    if (!use.valid())
         return SOCKET_ERROR;
     if (fault_point("listen"))
         return fail(WSAENOBUFS);
     // Linux would bind an unbound socket to some port; the original refuses.
     ::sockaddr_in local;
     socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &length) != 0)
-        return fail(error_from_errno(errno));
+    if (::getsockname(use.fd(), reinterpret_cast<::sockaddr *>(&local), &length) != 0)
+        return call_failed(use, errno);
     if (local.sin_port == 0)
         return fail(WSAEINVAL);
-    if (::listen(fd, backlog) != 0)
-        return fail(error_from_errno(errno));
+    if (::listen(use.fd(), backlog) != 0)
+        return call_failed(use, errno);
     return 0;
 }
 
 SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
 {
-    int fd = descriptor(s);
-    if (fd < 0)
+    Use use(s);
+    if (!use.valid())
         return INVALID_SOCKET;
     if (addr != nullptr && (addrlen == nullptr || *addrlen < static_cast<int>(sizeof(sockaddr_in))))
         return fail_socket(WSAEFAULT);
@@ -228,13 +355,16 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     int connection;
     for (;;) {
         socklen_t length = sizeof peer;
-        connection = ::accept4(fd, reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        connection = ::accept4(use.fd(), reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
         if (connection >= 0)
             break;
-        if (!failed_before_taken(errno))
-            return fail_socket(error_from_errno(errno));
+        if (use.closed() || !retry_accept(errno)) {
+            call_failed(use, errno);
+            return INVALID_SOCKET;
+        }
     }
-    if (addr != nullptr) {
+    SOCKET accepted = adopt(connection);
+    if (accepted != INVALID_SOCKET && addr != nullptr) {
         sockaddr_in stored = {};
         stored.sin_family = LAYER_AF_INET;
         stored.sin_port = peer.sin_port;
@@ -242,27 +372,31 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
         std::memcpy(addr, &stored, sizeof stored);
         *addrlen = sizeof stored;
     }
-    return adopt(connection);
+    return accepted;
 }
 
 int connect(SOCKET s, const struct sockaddr *name, int namelen)
 {
-    int fd = descriptor(s);
+    Use use(s);
     ::sockaddr_in address;
-    if (fd < 0 || !posix_address(name, namelen, &address))
+    if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
-    if (::connect(fd, reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0)
+    // The original platform refuses port 0 as an address that is no valid
+    // destination; Linux would try it and be refused.
+    if (address.sin_port == 0)
+        return fail(WSAEADDRNOTAVAIL);
+    if (::connect(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0)
         return 0;
     if (errno == EINTR)
-        return finish_interrupted_connect(fd);
-    return fail(error_from_errno(errno));
+        return finish_interrupted_connect(use);
+    return call_failed(use, errno);
 }
 
 // Only flags 0 is offered: nothing in the system asks for more.
 int send(SOCKET s, const char *buf, int len, int flags)
 {
-    int fd = descriptor(s);
-    if (fd < 0)
+    Use use(s);
+    if (!use.valid())
         return SOCKET_ERROR;
     if (len < 0 || (buf == nullptr && len > 0))
         return fail(WSAEFAULT);
@@ -272,11 +406,11 @@ int send(SOCKET s, const char *buf, int len, int flags)
     // peer into an error result instead of a SIGPIPE.
     int sent = 0;
     while (sent < len) {
-        ssize_t n = ::send(fd, buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
+        ssize_t n = ::send(use.fd(), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR && !use.closed())
                 continue;
-            return fail(errno == EAGAIN ? WSAETIMEDOUT : error_from_errno(errno));
+            return errno == EAGAIN ? fail(WSAETIMEDOUT) : call_failed(use, errno);
         }
         sent += static_cast<int>(n);
     }
@@ -285,19 +419,24 @@ int send(SOCKET s, const char *buf, int len, int flags)
 
 int recv(SOCKET s, char *buf, int len, int flags)
 {
-    int fd = descriptor(s);
-    if (fd < 0)
+    Use use(s);
+    if (!use.valid())
         return SOCKET_ERROR;
     if (len < 0 || (buf == nullptr && len > 0))
         return fail(WSAEFAULT);
     if (flags != 0)
         return fail(WSAEOPNOTSUPP);
+    DWORD bound = use.receive_bound();
     for (;;) {
-        ssize_t n = ::recv(fd, buf, static_cast<size_t>(len), 0);
+        if (bound != 0 && !wait_readable(use, bound))
+            return SOCKET_ERROR;
+        ssize_t n = ::recv(use.fd(), buf, static_cast<size_t>(len), bound != 0 ? MSG_DONTWAIT : 0);
+        if (use.closed())
+            return fail(WSAEINTR);
         if (n >= 0)
             return static_cast<int>(n);
-        if (errno != EINTR)  // EAGAIN here means SO_RCVTIMEO ran out
-            return fail(errno == EAGAIN ? WSAETIMEDOUT : error_from_errno(errno));
+        if (errno != EINTR && errno != EAGAIN)
+            return call_failed(use, errno);
     }
 }
 
@@ -305,8 +444,8 @@ int recv(SOCKET s, char *buf, int len, int flags)
 // platform, are the only options offered.
 int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
 {
-    int fd = descriptor(s);
-    if (fd < 0)
+    Use use(s);
+    if (!use.valid())
         return SOCKET_ERROR;
     if (level != LAYER_SOL_SOCKET || (optname != LAYER_SO_RCVTIMEO && optname != LAYER_SO_SNDTIMEO))
         return fail(WSAENOPROTOOPT);
@@ -314,23 +453,25 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
     if (optval == nullptr || optlen < static_cast<int>(sizeof milliseconds))
         return fail(WSAEFAULT);
     std::memcpy(&milliseconds, optval, sizeof milliseconds);
+    if (optname == LAYER_SO_RCVTIMEO) {
+        use.set_receive_bound(milliseconds);
+        return 0;
+    }
     timeval bound = {static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
-    int posix_name = optname == LAYER_SO_RCVTIMEO ? SO_RCVTIMEO : SO_SNDTIMEO;
-    if (::setsockopt(fd, SOL_SOCKET, posix_name, &bound, sizeof bound) != 0)
-        return fail(error_from_errno(errno));
+    if (::setsockopt(use.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
+        return call_failed(use, errno);
     return 0;
 }
 
 int closesocket(SOCKET s)
 {
-    {
-        std::lock_guard<std::mutex> lock(layer_mutex);
-        if (startups == 0)
-            return fail(WSANOTINITIALISED);
-        if (s > INT_MAX || open_sockets.erase(static_cast<int>(s)) == 0)
-            return fail(WSAENOTSOCK);
-    }
-    ::close(static_cast<int>(s));
+    std::lock_guard<std::mutex> lock(layer_mutex);
+    if (startups == 0)
+        return fail(WSANOTINITIALISED);
+    Entry *entry = find(s);
+    if (entry == nullptr)
+        return fail(WSAENOTSOCK);
+    close_entry(*entry);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "Platform/threads.h"
+#include <windows.h>
 
 #include "Platform/fault_points.h"
 
@@ -7,89 +7,70 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csetjmp>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
 
 #include <pthread.h>
-#include <time.h>
 
 namespace {
 
+// A thread's record lives in a fixed table, never on the heap: a start-up
+// under tight memory fails as an operation, it does not throw.
 struct Thread {
-    LPTHREAD_START_ROUTINE start;
-    LPVOID parameter;
-    bool ended = false;
+    bool handle_open = false;  // until CloseHandle
+    bool running = false;      // until the routine has left
+    unsigned generation = 0;   // tells a stale handle from the slot's new one
+    LPTHREAD_START_ROUTINE start = nullptr;
+    LPVOID parameter = nullptr;
     DWORD exit_code = STILL_ACTIVE;
-    std::uint64_t creation_time = 0;
-    std::uint64_t exit_time = 0;
 };
 
 std::mutex threads_mutex;
 std::condition_variable thread_ended;
-std::map<std::uintptr_t, std::shared_ptr<Thread>> open_handles;
-std::uintptr_t next_handle = 4;
-std::uint64_t latest_exit_time = 0;
+Thread threads[MAXIMUM_WAIT_OBJECTS];
 
 // The reserve a thread's stack grows into on the original platform; the
 // pages are only committed when touched.
 constexpr SIZE_T THREAD_STACK_RESERVE = 1 << 20;
 
-std::uint64_t now_as_filetime()
+HANDLE handle_of(std::size_t slot)
 {
-    constexpr std::uint64_t FROM_1601_TO_1970 = 116444736000000000ULL;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return FROM_1601_TO_1970 + static_cast<std::uint64_t>(now.tv_sec) * 10000000ULL +
-           static_cast<std::uint64_t>(now.tv_nsec) / 100;
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(threads[slot].generation) << 8 | (slot + 1));
 }
 
-FILETIME filetime(std::uint64_t value)
+// The record behind an open handle, or nullptr; under threads_mutex.
+Thread *find(HANDLE handle)
 {
-    return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    auto value = reinterpret_cast<std::uintptr_t>(handle);
+    std::size_t slot = (value & 0xff) - 1;
+    if (value == 0 || slot >= MAXIMUM_WAIT_OBJECTS || !threads[slot].handle_open || handle_of(slot) != handle)
+        return nullptr;
+    return &threads[slot];
 }
 
-// Marks the thread ended when it leaves its routine, by returning or
-// through ExitThread.
-struct Ending {
-    std::shared_ptr<Thread> thread;
-    DWORD exit_code = 0;
-    ~Ending()
-    {
-        std::lock_guard<std::mutex> lock(threads_mutex);
-        thread->ended = true;
-        thread->exit_code = exit_code;
-        // Distinct, increasing exit times make the order of ending readable.
-        latest_exit_time = std::max(now_as_filetime(), latest_exit_time + 1);
-        thread->exit_time = latest_exit_time;
-        thread_ended.notify_all();
-    }
-};
-thread_local Ending *current_thread = nullptr;
-
-// Thrown by ExitThread to unwind its thread back to run(). pthread_exit
-// would unwind through the shared libgcc_s, which does not mix with the
-// unwinder that the programs link statically.
-struct ThreadExit {};
+// ExitThread jumps back here: unlike an exception, no frame of the thread
+// routine can catch the jump or turn it into an abort.
+thread_local std::jmp_buf *exit_point = nullptr;
+thread_local DWORD exit_code_given = 0;
 
 void *run(void *argument)
 {
-    std::unique_ptr<std::shared_ptr<Thread>> handed(static_cast<std::shared_ptr<Thread> *>(argument));
-    Ending ending{std::move(*handed)};
-    handed.reset();
-    current_thread = &ending;
-    try {
-        ending.exit_code = ending.thread->start(ending.thread->parameter);
-    } catch (const ThreadExit &) {
-    }
-    return nullptr;
-}
+    Thread *thread = static_cast<Thread *>(argument);
+    std::jmp_buf here;
+    exit_point = &here;
+    DWORD code;
+    if (setjmp(here) == 0)
+        code = thread->start(thread->parameter);
+    else
+        code = exit_code_given;
+    exit_point = nullptr;
 
-std::shared_ptr<Thread> find(HANDLE handle)
-{
-    auto entry = open_handles.find(reinterpret_cast<std::uintptr_t>(handle));
-    return entry == open_handles.end() ? nullptr : entry->second;
+    std::lock_guard<std::mutex> lock(threads_mutex);
+    thread->exit_code = code;
+    thread->running = false;
+    thread_ended.notify_all();
+    return nullptr;
 }
 
 }  // namespace
@@ -105,40 +86,47 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto thread = std::make_shared<Thread>();
+
+    std::unique_lock<std::mutex> lock(threads_mutex);
+    auto free_slot = std::find_if(std::begin(threads), std::end(threads),
+                                  [](const Thread &t) { return !t.handle_open && !t.running; });
+    if (free_slot == std::end(threads)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Thread *thread = &*free_slot;
+    thread->generation++;
     thread->start = start;
     thread->parameter = parameter;
-    thread->creation_time = now_as_filetime();
+    thread->exit_code = STILL_ACTIVE;
+    thread->running = true;
+    thread->handle_open = true;
 
     pthread_attr_t settings;
     pthread_attr_init(&settings);
     pthread_attr_setdetachstate(&settings, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&settings, std::max({stack_size, THREAD_STACK_RESERVE, SIZE_T(PTHREAD_STACK_MIN)}));
-    auto *handed = new std::shared_ptr<Thread>(thread);
     pthread_t posix_thread;
-    int result = pthread_create(&posix_thread, &settings, run, handed);
+    int result = pthread_create(&posix_thread, &settings, run, thread);
     pthread_attr_destroy(&settings);
     if (result != 0) {
-        delete handed;
+        thread->running = false;
+        thread->handle_open = false;
         SetLastError(result == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-
-    std::lock_guard<std::mutex> lock(threads_mutex);
-    std::uintptr_t handle = next_handle;
-    next_handle += 4;
-    open_handles[handle] = thread;
+    HANDLE handle = handle_of(static_cast<std::size_t>(thread - threads));
     if (thread_id != nullptr)
-        *thread_id = static_cast<DWORD>(handle);
-    return reinterpret_cast<HANDLE>(handle);
+        *thread_id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(handle));
+    return handle;
 }
 
 void ExitThread(DWORD exit_code)
 {
-    if (current_thread == nullptr)  // a thread that CreateThread did not start
+    if (exit_point == nullptr)  // a thread that CreateThread did not start
         pthread_exit(nullptr);
-    current_thread->exit_code = exit_code;
-    throw ThreadExit{};
+    exit_code_given = exit_code;
+    std::longjmp(*exit_point, 1);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds)
@@ -148,15 +136,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
         return WAIT_FAILED;
     }
     std::unique_lock<std::mutex> lock(threads_mutex);
-    std::shared_ptr<Thread> waited[MAXIMUM_WAIT_OBJECTS];
+    Thread *waited[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < count; i++) {
         waited[i] = find(handles[i]);
         if (waited[i] == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
+        // The original platform refuses the same object twice in a wait
+        // for all.
+        if (wait_all && std::find(waited, waited + i, waited[i]) != waited + i) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
     }
-    auto ended = [&](const std::shared_ptr<Thread> &thread) { return thread->ended; };
+    auto ended = [](const Thread *thread) { return !thread->running; };
     auto done = [&] {
         return wait_all ? std::all_of(waited, waited + count, ended) : std::any_of(waited, waited + count, ended);
     };
@@ -172,7 +166,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
 {
     std::lock_guard<std::mutex> lock(threads_mutex);
-    std::shared_ptr<Thread> found = find(thread);
+    Thread *found = find(thread);
     if (found == nullptr || exit_code == nullptr) {
         SetLastError(found == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -181,29 +175,14 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
     return TRUE;
 }
 
-// CPU times are not kept: both are reported as zero.
-BOOL GetThreadTimes(HANDLE thread, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
-                    LPFILETIME user_time)
-{
-    std::lock_guard<std::mutex> lock(threads_mutex);
-    std::shared_ptr<Thread> found = find(thread);
-    if (found == nullptr || !creation_time || !exit_time || !kernel_time || !user_time) {
-        SetLastError(found == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *creation_time = filetime(found->creation_time);
-    *exit_time = filetime(found->exit_time);
-    *kernel_time = filetime(0);
-    *user_time = filetime(0);
-    return TRUE;
-}
-
 BOOL CloseHandle(HANDLE object)
 {
     std::lock_guard<std::mutex> lock(threads_mutex);
-    if (open_handles.erase(reinterpret_cast<std::uintptr_t>(object)) == 0) {
+    Thread *found = find(object);
+    if (found == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    found->handle_open = false;
     return TRUE;
 }

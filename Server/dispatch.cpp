@@ -1,10 +1,25 @@
 #include "Server/server.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
+
+// A connection that its client reset or dropped before it was taken; the
+// server goes on to the next one. Windows reports such a peer with 10054,
+// Wine with 10057, POSIX with 10053.
+bool gone_before_taken(int code)
+{
+    return code == WSAECONNRESET || code == WSAENOTCONN || code == WSAECONNABORTED || code == WSAEINTR;
+}
+
+SOCKET accept_client(SOCKET listener, struct sockaddr_in *peer, int *peer_length)
+{
+    for (;;) {
+        SOCKET client = accept(listener, reinterpret_cast<struct sockaddr *>(peer), peer_length);
+        if (client != INVALID_SOCKET || !gone_before_taken(WSAGetLastError()))
+            return client;
+    }
+}
 
 // Starts the connection thread that will own the client's socket; NULL, with
 // the connection closed and the failure reported, when it cannot be started.
@@ -22,36 +37,47 @@ HANDLE start_client_thread(SOCKET client)
     return thread;
 }
 
-std::uint64_t exit_time(HANDLE thread)
-{
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(thread, &created, &exited, &kernel, &user);
-    return static_cast<std::uint64_t>(exited.dwHighDateTime) << 32 | exited.dwLowDateTime;
-}
-
 // Waits until every thread of the table has ended; the table index of the
-// one that ended last, or -1 when no thread was started.
+// one that ended last, or -1 when no thread was started. Each wait for any
+// of the threads still running names one that has ended, so the order of
+// ending comes from the waits themselves.
 int wait_for_threads(const HANDLE *threads, int count)
 {
     HANDLE running[MAX_CLIENTS];
-    int started = 0;
+    int index[MAX_CLIENTS];
+    int left = 0;
     for (int i = 0; i < count; i++) {
-        if (threads[i] != NULL)
-            running[started++] = threads[i];
+        if (threads[i] != NULL) {
+            running[left] = threads[i];
+            index[left++] = i;
+        }
     }
-    if (started == 0)
-        return -1;
-    WaitForMultipleObjects(static_cast<DWORD>(started), running, TRUE, INFINITE);
-
     int last = -1;
-    for (int i = 0; i < count; i++) {
-        if (threads[i] != NULL && (last < 0 || exit_time(threads[i]) > exit_time(threads[last])))
-            last = i;
+    while (left > 0) {
+        DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(left), running, FALSE, INFINITE);
+        if (woken >= WAIT_OBJECT_0 + static_cast<DWORD>(left))
+            return last;
+        int ended = static_cast<int>(woken - WAIT_OBJECT_0);
+        last = index[ended];
+        left--;
+        for (int j = ended; j < left; j++) {
+            running[j] = running[j + 1];
+            index[j] = index[j + 1];
+        }
     }
     return last;
 }
 
 }  // namespace
+
+int bind_port(SOCKET listener, const struct sockaddr_in *local)
+{
+    if (local->sin_port == 0) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return SOCKET_ERROR;
+    }
+    return bind(listener, reinterpret_cast<const struct sockaddr *>(local), sizeof *local);
+}
 
 int serve_clients(SOCKET listener)
 {
@@ -62,13 +88,17 @@ int serve_clients(SOCKET listener)
     int peer_length = sizeof peer;
 
     while (accepted < MAX_CLIENTS) {
-        SOCKET client = accept(listener, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
+        SOCKET client = accept_client(listener, &peer, &peer_length);
         if (client == INVALID_SOCKET) {
             report_error("Error: accept failed\n");
             status = 1;
             break;
         }
-        std::printf("Accepted connection from client at %s\n", inet_ntoa(peer.sin_addr));
+        // No later client is left waiting for an accept that never comes:
+        // once the last is taken, the next are refused at once.
+        if (accepted == MAX_CLIENTS - 1)
+            closesocket(listener);
+        print_message("Accepted connection from client at %s\n", inet_ntoa(peer.sin_addr));
         threads[accepted] = start_client_thread(client);
         accepted++;
     }
@@ -77,14 +107,14 @@ int serve_clients(SOCKET listener)
     // failure; only a complete run is reported.
     int last = wait_for_threads(threads, accepted);
     if (status == 0 && last >= 0)
-        std::printf("Last thread to finish was thread #%d\n", last);
+        print_message("Last thread to finish was thread #%d\n", last);
     for (int i = 0; i < accepted; i++) {
         if (threads[i] == NULL)
             continue;
         if (status == 0) {
             DWORD exit_code;
             GetExitCodeThread(threads[i], &exit_code);
-            std::printf("Thread %d terminou: codigo=%d\n", i, static_cast<int>(exit_code));
+            print_message("Thread %d terminou: codigo=%d\n", i, static_cast<int>(exit_code));
         }
         CloseHandle(threads[i]);
     }
@@ -98,10 +128,13 @@ DWORD WINAPI client_thread(LPVOID argument)
 
     receive_greeting(client, greeting);
     // Exactly the greeting: its 12 bytes, then the end of the text.
-    if (std::memcmp(greeting, CLIENT_GREETING, sizeof CLIENT_GREETING) == 0)
+    if (std::memcmp(greeting, CLIENT_GREETING, sizeof CLIENT_GREETING) == 0) {
         send(client, SERVER_GREETING, static_cast<int>(std::strlen(SERVER_GREETING) + 1), 0);
-    else
-        std::printf("Application:  client not using expected protocol %.*s\n", GREETING_BUFFER_SIZE, greeting);
+    } else {
+        char shown[SHOWN_TEXT_SIZE];
+        show_peer_text(greeting, shown);
+        print_message("Application:  client not using expected protocol %s\n", shown);
+    }
 
     closesocket(client);
     ExitThread(0);

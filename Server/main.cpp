@@ -1,8 +1,6 @@
 // Server: listens on its port and serves three greeting connections.
 #include "Server/server.h"
 
-#include <cstdio>
-
 int main(int argc, char **argv)
 {
     unbuffer_output();
@@ -14,7 +12,7 @@ int main(int argc, char **argv)
 
     SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
     if (listener == INVALID_SOCKET) {
-        std::printf("Error: out of socket resources\n");
+        print_message("Error: out of socket resources\n");
         return 1;
     }
 
@@ -28,7 +26,7 @@ int main(int argc, char **argv)
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
 
-    if (bind(listener, reinterpret_cast<struct sockaddr *>(&local), sizeof local) == SOCKET_ERROR) {
+    if (bind_port(listener, &local) == SOCKET_ERROR) {
         report_error("Error: unable to bind socket\n");
         return 1;
     }
@@ -39,7 +37,7 @@ int main(int argc, char **argv)
 
     int status = serve_clients(listener);
 
-    std::printf("Server is down\n");
+    print_message("Server is down\n");
     WSACleanup();
-    return status;
+    return exit_status(status);
 }

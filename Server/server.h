@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/net_support.h"
-#include "Platform/threads.h"
+#include <windows.h>
 
 constexpr int DEFAULT_PORT = 9999;
 constexpr int LISTEN_BACKLOG = 5;
@@ -11,9 +11,15 @@ constexpr int MAX_CLIENTS = 3;
 constexpr SIZE_T THREAD_STACK_SIZE = 1000;
 constexpr char SERVER_HOST_ADDRESS[] = "127.0.0.1";
 
+// Binds the listening socket to LOCAL; SOCKET_ERROR with the last error set.
+// Port 0 is refused (WSAEADDRNOTAVAIL): the system would pick a port that no
+// client can know.
+int bind_port(SOCKET listener, const struct sockaddr_in *local);
+
 // Accepts MAX_CLIENTS connections on the listening socket, serves each on a
 // connection thread and prints the report; 0, or 1 after an accept failure
-// (once the threads already started have ended).
+// (once the threads already started have ended). Closes the listener after
+// the last accept, so later clients are refused at once.
 int serve_clients(SOCKET listener);
 
 // The routine of a connection thread; its argument is the accepted socket,

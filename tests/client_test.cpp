@@ -35,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(WrongArgumentCounts, ClientUsage,
 TEST(ClientOutput, UsageTextReachesAFileWhole)
 {
     std::string file = testing::TempDir() + "client_usage.txt";
-    Outcome run = run_program("/bin/sh", {"-c", "exec \"$0\" > \"$1\"", CLIENT_PATH, file});
+    std::vector<std::string> words = {"-c", "file=$1; shift; exec \"$@\" > \"$file\"", "sh", file};
+    for (const auto &word : command_for(CLIENT_PATH))
+        words.push_back(word);
+    Outcome run = run_program("/bin/sh", words);
     std::ifstream stored(file, std::ios::binary);
     std::string contents((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     EXPECT_EQ(contents, USAGE);
@@ -127,9 +130,9 @@ struct FailureCase {
     std::string printed;
 };
 
-class ClientFailure : public testing::TestWithParam<FailureCase> {};
+class FaultPointClient : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(ClientFailure, ReportsAndEndsWithStatus1)
+TEST_P(FaultPointClient, ReportsAndEndsWithStatus1)
 {
     ScriptedServer server(Script{{ANSWER_ON_THE_WIRE}});
     Outcome run = run_program(TEST_CLIENT_PATH, {GetParam().host, std::to_string(server.port())},
@@ -140,7 +143,7 @@ TEST_P(ClientFailure, ReportsAndEndsWithStatus1)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, ClientFailure,
+    Failures, FaultPointClient,
     testing::Values(FailureCase{"NetworkStartup", "WSAStartup:1", "127.0.0.1",
                                 "Error 10091: Winsock not available\nError 10093: no more socket resources\n"},
                     FailureCase{"SocketCreation", "socket:1", "127.0.0.1", "Error 10024: no more socket resources\n"},

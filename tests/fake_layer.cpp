@@ -1,6 +1,6 @@
 #include "fake_layer.h"
 
-#include "Platform/sockets.h"
+#include <winsock.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The layer's own promises that the programs rely on but cannot show alone.
-#include "Platform/sockets.h"
-#include "Platform/threads.h"
+#include <winsock.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdint>
@@ -65,14 +65,24 @@ TEST(SocketLayerStartup, RefusesSocketsUntilStartedAndReleasesThemOnCleanup)
 
 TEST_F(SocketLayer, KeepsTheLastErrorPerThread)
 {
-    WSASetLastError(WSAECONNREFUSED);
-    std::thread other([] {
-        EXPECT_EQ(WSAGetLastError(), 0);
+    // No other call may run on this thread between setting and reading its
+    // code: any successful platform call may reset it.
+    std::atomic<bool> go{false}, done{false};
+    int others_code = 0;
+    std::thread other([&] {
+        while (!go)
+            std::this_thread::yield();
         closesocket(INVALID_SOCKET);
-        EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+        others_code = WSAGetLastError();
+        done = true;
     });
-    other.join();
+    WSASetLastError(WSAECONNREFUSED);
+    go = true;
+    while (!done)
+        ;
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    other.join();
+    EXPECT_EQ(others_code, WSAENOTSOCK);
 }
 
 TEST_F(SocketLayer, ConvertsDottedAddresses)
@@ -167,29 +177,53 @@ TEST(ThreadServices, GiveExitCodesAfterTheThreadsEnded)
     EXPECT_EQ(codes[2], 1u);
 }
 
-TEST(ThreadServices, TellWhichThreadEndedLastAndWhichStillRuns)
+TEST(ThreadServices, WaitForAnyNamesAnEndedThreadAndWaitForAllTheirEnd)
 {
     std::atomic<bool> release_first{false}, release_second{false};
     HANDLE first = CreateThread(NULL, 1000, waits_for_flag, &release_first, 0, NULL);
     HANDLE second = CreateThread(NULL, 1000, waits_for_flag, &release_second, 0, NULL);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
     DWORD code;
     ASSERT_TRUE(GetExitCodeThread(first, &code));
     EXPECT_EQ(code, STILL_ACTIVE);
-    EXPECT_EQ(WaitForMultipleObjects(1, &first, TRUE, 10), WAIT_TIMEOUT);
+    HANDLE both[2] = {first, second};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10), WAIT_TIMEOUT);
 
     release_second = true;
-    EXPECT_EQ(WaitForMultipleObjects(1, &second, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10), WAIT_TIMEOUT);
     release_first = true;
-    HANDLE both[2] = {first, second};
     EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, INFINITE), WAIT_OBJECT_0);
-
-    FILETIME created, exited[2], kernel, user;
-    ASSERT_TRUE(GetThreadTimes(first, &created, &exited[0], &kernel, &user));
-    ASSERT_TRUE(GetThreadTimes(second, &created, &exited[1], &kernel, &user));
-    auto value = [](const FILETIME &t) { return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
-    EXPECT_GT(value(exited[0]), value(exited[1]));
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0);  // the first ended one
     CloseHandle(first);
     CloseHandle(second);
+}
+
+// Windows refuses a wait for all with the same handle twice; Wine, our
+// stand-in for it, does not.
+bool under_wine()
+{
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
+#else
+    return false;
+#endif
+}
+
+TEST(ThreadServices, WaitForAllRefusesTheSameHandleTwice)
+{
+    if (under_wine())
+        GTEST_SKIP() << "Wine accepts what Windows refuses here";
+    HANDLE thread = CreateThread(NULL, 1000, returns_parameter, NULL, 0, NULL);
+    ASSERT_NE(thread, nullptr);
+    HANDLE twice[2] = {thread, thread};
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, INFINITE), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(thread));
 }
 
 TEST(ThreadServices, WaitFailsAtOnceForAHandleWithoutAThread)

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JudgementCase{"WithoutZeroByte", {"HELLO SERVER"}, true, ""},
                     JudgementCase{"BytesAfterZeroByte", {GREETING + "more"}, true, ""},
                     JudgementCase{"LowerCase", {"hello server\0"s}, false, "hello server"},
-                    JudgementCase{"TrailingLineEnd", {"HELLO SERVER\n\0"s}, false, "HELLO SERVER\n"},
+                    JudgementCase{"TrailingLineEnd", {"HELLO SERVER\n\0"s}, false, "HELLO SERVER\\x0a"},
                     JudgementCase{"TrailingBlank", {"HELLO SERVER \0"s}, false, "HELLO SERVER "},
                     JudgementCase{"LeadingBlank", {" HELLO SERVER\0"s}, false, " HELLO SERVER"},
                     JudgementCase{"TwoBlanks", {"HELLO  SERVER\0"s}, false, "HELLO  SERVER"},
@@ -213,18 +213,19 @@ TEST_F(ServerTest, ComplaintsOfConcurrentClientsComeOutWhole)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(ServerTest, NeverAcceptsAFourthClient)
+TEST_F(ServerTest, RefusesAFourthClientAtOnce)
 {
     start();
     EXPECT_EQ(good_exchange(port), ANSWER);
     EXPECT_EQ(good_exchange(port), ANSWER);
     Connection third(port);
     ASSERT_TRUE(server->wait_for_output(ACCEPTED, 3));
-    Connection fourth(port);  // waits in the backlog
+    // The listener closes with the third accept: no fourth connection is
+    // completed to wait for an answer that never comes.
+    EXPECT_TRUE(connection_refused(port, 1000));
     third.send(GREETING);
     EXPECT_EQ(third.read_to_end(), ANSWER);
     Outcome run = finish();
-    EXPECT_EQ(fourth.read_to_end(), "");
     EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
     EXPECT_EQ(run.status, 0);
 }
@@ -238,14 +239,17 @@ TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
         silent.reset();
     }
     {
+        // Reset before or after the server takes it: Windows never hands
+        // over a connection that its peer reset first, POSIX may.
         Connection greeting_then_gone(port);
         greeting_then_gone.send(GREETING);
         greeting_then_gone.reset();
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
+    if (!server->wait_for_output(ACCEPTED, 3, 1000))
+        EXPECT_EQ(good_exchange(port), ANSWER);
     Outcome run = finish();
     EXPECT_EQ(run.status, 0);
-    // Whether a reset greeting is answered or refused is up to the timing.
     std::string out = masked(run.out);
     std::string ending = thread_report() + DOWN;
     ASSERT_GE(out.size(), ending.size());
@@ -334,9 +338,9 @@ struct StartFailure {
     std::string printed;
 };
 
-class ServerStartFailure : public ServerTest, public testing::WithParamInterface<StartFailure> {};
+class FaultPointServerStart : public ServerTest, public testing::WithParamInterface<StartFailure> {};
 
-TEST_P(ServerStartFailure, ReportsAndEndsWithStatus1)
+TEST_P(FaultPointServerStart, ReportsAndEndsWithStatus1)
 {
     Outcome run = run_program(TEST_SERVER_PATH, {std::to_string(free_port())}, {"PLATFORM_FAULTS=" + GetParam().faults});
     EXPECT_EQ(run.out, GetParam().printed);
@@ -345,7 +349,7 @@ TEST_P(ServerStartFailure, ReportsAndEndsWithStatus1)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, ServerStartFailure,
+    Failures, FaultPointServerStart,
     testing::Values(StartFailure{"NetworkStartup", "WSAStartup:1",
                                  "Error 10091: Winsock not available\nError: out of socket resources\n"},
                     StartFailure{"SocketCreation", "socket:1", "Error: out of socket resources\n"},
@@ -353,9 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StartFailure{"Listen", "listen:1", "Error 10055: Error: listen failed\n\n"}),
     [](const testing::TestParamInfo<StartFailure> &info) { return info.param.name; });
 
-class ServerAcceptFailure : public ServerTest, public testing::WithParamInterface<int> {};
+class FaultPointServerAccept : public ServerTest, public testing::WithParamInterface<int> {};
 
-TEST_P(ServerAcceptFailure, StillServesTheClientsAlreadyAcceptedAndEndsWithStatus1)
+TEST_P(FaultPointServerAccept, StillServesTheClientsAlreadyAcceptedAndEndsWithStatus1)
 {
     int failing = GetParam();
     port = free_port();
@@ -381,9 +385,11 @@ TEST_P(ServerAcceptFailure, StillServesTheClientsAlreadyAcceptedAndEndsWithStatu
     EXPECT_EQ(run.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(WhichAccept, ServerAcceptFailure, testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(WhichAccept, FaultPointServerAccept, testing::Values(1, 2, 3));
 
-TEST_F(ServerTest, GoesOnWhenAConnectionThreadCannotStart)
+using FaultPointServerThreads = ServerTest;
+
+TEST_F(FaultPointServerThreads, GoesOnWhenAConnectionThreadCannotStart)
 {
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:2"});
     EXPECT_EQ(good_exchange(port), ANSWER);
@@ -398,7 +404,7 @@ TEST_F(ServerTest, GoesOnWhenAConnectionThreadCannotStart)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(ServerTest, EndsWithoutAWaitWhenNoThreadCouldStart)
+TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
 {
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:1 CreateThread:2 CreateThread:3"});
     std::string expected;

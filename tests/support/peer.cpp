@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -135,6 +137,32 @@ bool holds_socket(pid_t pid, const std::set<unsigned long> &inodes)
     return found;
 }
 
+// Under Wine a program's sockets are held by the wineserver of its prefix.
+std::vector<pid_t> wineservers()
+{
+    std::vector<pid_t> found;
+    const char *prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr)
+        return found;
+    const std::string wanted = std::string("WINEPREFIX=") + prefix;
+    DIR *processes = opendir("/proc");
+    for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        std::string comm;
+        std::ifstream(std::string("/proc/") + entry->d_name + "/comm") >> comm;
+        if (pid <= 0 || comm.rfind("wineserver", 0) != 0)
+            continue;
+        std::ifstream environ_file(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
+        for (std::string variable; std::getline(environ_file, variable, '\0');) {
+            if (variable == wanted)
+                found.push_back(pid);
+        }
+    }
+    if (processes != nullptr)
+        closedir(processes);
+    return found;
+}
+
 }  // namespace
 
 bool listening_on(std::uint16_t port) { return !listeners_on(port).empty(); }
@@ -143,8 +171,15 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
 {
     for (int waited = 0; waited < timeout_ms; waited += 5) {
         // The program's own listener, not another process's on the same port.
-        if (holds_socket(program.pid(), listeners_on(port)))
+        std::set<unsigned long> listeners = listeners_on(port);
+        if (!listeners.empty() && holds_socket(program.pid(), listeners))
             return true;
+        if (!listeners.empty() && program.windows()) {
+            for (pid_t server : wineservers()) {
+                if (holds_socket(server, listeners))
+                    return true;
+            }
+        }
         if (!program.running())
             return false;
         usleep(5000);
@@ -171,9 +206,33 @@ StartedServer start_server(const std::string &path, std::string (*port_text)(std
     return started;
 }
 
+bool connection_refused(std::uint16_t port, int timeout_ms)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        throw std::runtime_error("no socket for a probe");
+    sockaddr_in address = loopback(port);
+    bool refused = false;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        if (errno == ECONNREFUSED) {
+            refused = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd wait_for = {fd, POLLOUT, 0};
+            int outcome = 0;
+            socklen_t length = sizeof outcome;
+            refused = poll(&wait_for, 1, timeout_ms) > 0 &&
+                      getsockopt(fd, SOL_SOCKET, SO_ERROR, &outcome, &length) == 0 && outcome == ECONNREFUSED;
+        }
+    }
+    close(fd);
+    return refused;
+}
+
 Connection::Connection(std::uint16_t port)
 {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        throw std::runtime_error(std::string("no socket for a client: ") + std::strerror(errno));
     sockaddr_in address = loopback(port);
     if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         throw std::runtime_error("cannot connect to port " + std::to_string(port));

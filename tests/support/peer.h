@@ -29,6 +29,10 @@ struct StartedServer {
 StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
                            const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {});
 
+// Whether a connection to 127.0.0.1:PORT is refused within TIMEOUT_MS
+// (false when it is accepted or still pending then).
+bool connection_refused(std::uint16_t port, int timeout_ms);
+
 // One scripted client connection.
 class Connection {
 public:

@@ -1,8 +1,10 @@
 #include "support/program.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,13 +28,68 @@ int remaining_ms(Clock::time_point deadline)
 
 }  // namespace
 
+namespace {
+
+// GREETING_WINDOWS="DIR|LOADER|HOME" stands for the settings of a run of the
+// Windows programs built in DIR: each program path, Wine's loader, and the
+// prefix and temporary folder under HOME, with Wine's diagnostics off.
+void apply_windows_settings()
+{
+    static const bool applied = [] {
+        const char *windows = std::getenv("GREETING_WINDOWS");
+        if (windows == nullptr || *windows == '\0')
+            return true;
+        std::string text = windows;
+        auto first = text.find('|'), second = text.find('|', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            throw std::runtime_error("GREETING_WINDOWS is not DIR|LOADER|HOME: " + text);
+        std::string dir = text.substr(0, first), loader = text.substr(first + 1, second - first - 1),
+                    home = text.substr(second + 1);
+        setenv("GREETING_CLIENT", (dir + "/bin/Client.exe").c_str(), 1);
+        setenv("GREETING_SERVER", (dir + "/bin/Server.exe").c_str(), 1);
+        setenv("GREETING_TEST_CLIENT", (dir + "/bin-testbuild/Client.exe").c_str(), 1);
+        setenv("GREETING_TEST_SERVER", (dir + "/bin-testbuild/Server.exe").c_str(), 1);
+        setenv("GREETING_WINE", loader.c_str(), 1);
+        setenv("WINEPREFIX", (home + "/prefix").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        return true;
+    }();
+    (void)applied;
+}
+
+}  // namespace
+
+std::string program_path(const char *variable, const char *built)
+{
+    apply_windows_settings();
+    const char *chosen = std::getenv(variable);
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
+bool runs_under_wine(const std::string &path)
+{
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+std::vector<std::string> command_for(const std::string &path)
+{
+    if (!runs_under_wine(path))
+        return {path};
+    const char *loader = std::getenv("GREETING_WINE");
+    if (loader == nullptr || *loader == '\0')
+        throw std::runtime_error("GREETING_WINE names no Wine loader for " + path);
+    return {loader, path};
+}
+
 Program::Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> words = {path};
+    windows_ = runs_under_wine(path);
+    std::vector<std::string> words = command_for(path);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &word : words)
@@ -53,7 +110,7 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    int result = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int result = posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -97,7 +154,18 @@ bool Program::read_some(int timeout_ms)
             *ends[i] = -1;
         }
     }
+    normalise_line_ends();
     return true;
+}
+
+// The C runtime on Windows ends lines with CR LF; the tests read LF. No
+// program prints a CR of its own, since peer text is shown escaped.
+void Program::normalise_line_ends()
+{
+    if (!windows_)
+        return;
+    for (std::string::size_type at; (at = out_.find("\r\n")) != std::string::npos;)
+        out_.erase(at, 1);
 }
 
 int occurrences(const std::string &text, const std::string &part)
@@ -134,10 +202,16 @@ bool Program::running()
 Outcome Program::finish(int timeout_ms)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while ((out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < deadline)
-        read_some(remaining_ms(deadline));
+    while (running() && (out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < deadline)
+        read_some(std::min(remaining_ms(deadline), 10));
     while (running() && Clock::now() < deadline)
         usleep(1000);
+    // What it wrote before it ended. Another process may hold the pipes
+    // open (a wineserver that the program started), so a pause ends the
+    // reading as well as the pipes' end.
+    for (auto drained = Clock::now() + std::chrono::milliseconds(200);
+         (out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < drained;)
+        read_some(10);
     if (running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -13,6 +13,21 @@ struct Outcome {
     std::string err;
 };
 
+// A program under test: the build's own by default; GREETING_CLIENT,
+// GREETING_SERVER, GREETING_TEST_CLIENT and GREETING_TEST_SERVER in the
+// environment name others, such as the Windows builds. A path that ends in
+// .exe runs under the Wine loader that GREETING_WINE names.
+std::string program_path(const char *variable, const char *built);
+#define CLIENT_PATH program_path("GREETING_CLIENT", BUILT_CLIENT_PATH)
+#define SERVER_PATH program_path("GREETING_SERVER", BUILT_SERVER_PATH)
+#define TEST_CLIENT_PATH program_path("GREETING_TEST_CLIENT", BUILT_TEST_CLIENT_PATH)
+#define TEST_SERVER_PATH program_path("GREETING_TEST_SERVER", BUILT_TEST_SERVER_PATH)
+
+// Whether PATH is a Windows program, run under Wine.
+bool runs_under_wine(const std::string &path);
+// The command that runs PATH: the path itself, or Wine's loader and the path.
+std::vector<std::string> command_for(const std::string &path);
+
 class Program {
 public:
     // Starts PATH with ARGS (not counting the program's name); ENV adds
@@ -28,12 +43,16 @@ public:
     // Whether the program is still running.
     bool running();
     pid_t pid() const { return pid_; }
+    bool windows() const { return windows_; }
     // Waits for the end (killing the program after TIMEOUT_MS) and gives
     // everything it printed.
     Outcome finish(int timeout_ms = 60000);
 
 private:
     bool read_some(int timeout_ms);
+    void normalise_line_ends();
+
+    bool windows_ = false;  // its line ends are CR LF
 
     pid_t pid_ = -1;
     int out_fd_ = -1;

@@ -6,7 +6,7 @@
 // everyone else gets them unqualified, as on the original platform.
 #pragma once
 
-#include "Platform/types.h"
+#include <windef.h>
 
 namespace winsock_layer {
 

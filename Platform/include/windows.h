@@ -2,16 +2,11 @@
 // behaviour of the Windows kernel's thread calls, built on POSIX threads.
 #pragma once
 
-#include "Platform/types.h"
+#include <windef.h>
+#include <winsock.h>
 
 typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID parameter);
 typedef struct SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;  // only NULL is taken
-
-struct FILETIME {
-    DWORD dwLowDateTime;  // 100-nanosecond intervals since 1601-01-01 UTC
-    DWORD dwHighDateTime;
-};
-typedef FILETIME *LPFILETIME;
 
 constexpr DWORD INFINITE = 0xffffffff;
 constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
@@ -27,16 +22,16 @@ enum {
 };
 
 // Starts the thread at once. Every thread gets at least a 1 MiB stack, the
-// reserve the original platform grows a small initial stack into.
+// reserve the original platform grows a small initial stack into. A process
+// holds at most MAXIMUM_WAIT_OBJECTS thread handles at a time.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creation_flags, LPDWORD thread_id);
+// Ends the calling thread at once, running no destructor on the way, as on
+// the original platform; nothing in between can catch it.
 [[noreturn]] void ExitThread(DWORD exit_code);
 
-// A handle outlives its thread until CloseHandle, so the exit code and the
-// times stay readable.
+// A handle outlives its thread until CloseHandle, so the exit code stays
+// readable. Without wait-all, the result names the first ended handle.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code);
-// Exit times are distinct and follow the order in which the threads ended.
-BOOL GetThreadTimes(HANDLE thread, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
-                    LPFILETIME user_time);
 BOOL CloseHandle(HANDLE object);

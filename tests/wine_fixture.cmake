@@ -1,0 +1,37 @@
+# ACTION=start makes the tests' Wine prefix under HOME_DIR; ACTION=run runs
+# PROGRAM under LOADER there; ACTION=stop ends its wineserver and removes what
+# Wine left in the tests' temporary folder.
+set(ENV{WINEPREFIX} "${HOME_DIR}/prefix")
+set(ENV{WINEDEBUG} "-all")
+set(ENV{TMPDIR} "${HOME_DIR}/tmp")
+if(ACTION STREQUAL "start")
+  file(MAKE_DIRECTORY "${HOME_DIR}/tmp")
+  execute_process(COMMAND "${LOADER}" wineboot --init RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wineboot could not make the prefix ${HOME_DIR}/prefix (${status})")
+  endif()
+  execute_process(COMMAND "${WINESERVER}" -w)
+  # One wineserver for the whole run, started here with no test's pipes: one
+  # that a program under test started would hold that test's output open.
+  execute_process(COMMAND "${WINESERVER}" -p INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the wineserver did not start (${status})")
+  endif()
+elseif(ACTION STREQUAL "run")
+  # Through files: Wine's own helper processes, started by the program,
+  # inherit its output and would hold a pipe open after it ended.
+  set(log "${HOME_DIR}/tmp/${NAME}.log")
+  execute_process(COMMAND "${LOADER}" "${PROGRAM}" OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
+                  RESULT_VARIABLE status)
+  file(READ "${log}" output)
+  file(REMOVE "${log}" "${log}.err")
+  message("${output}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} ended with status ${status}")
+  endif()
+else()
+  execute_process(COMMAND "${WINESERVER}" -k ERROR_QUIET)
+  execute_process(COMMAND "${WINESERVER}" -w ERROR_QUIET)
+  file(REMOVE_RECURSE "${HOME_DIR}/tmp")
+endif()
