@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,13 +24,16 @@ protected:
     void TearDown() override { WSACleanup(); }
 
     // A listener on 127.0.0.1 and a client connected to it. The layer offers
-    // no way to learn a port the kernel picked, so walk a few until one binds.
+    // no way to learn a port the kernel picked, so walk a few until one binds:
+    // below the kernel's ephemeral range, where no client connection can be
+    // holding one, from a place that differs between processes.
     void connect_client()
     {
-        struct sockaddr_in local = {};
+        struct sockaddr_in &local = address;
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = inet_addr("127.0.0.1");
-        for (u_short port = 47000; port < 47100 && listener == INVALID_SOCKET; port++) {
+        u_short first = static_cast<u_short>(21000 + std::random_device{}() % 900);
+        for (u_short port = first; port < first + 100 && listener == INVALID_SOCKET; port++) {
             listener = socket(AF_INET, SOCK_STREAM, 0);
             local.sin_port = htons(port);
             if (bind(listener, reinterpret_cast<struct sockaddr *>(&local), sizeof local) != 0 ||
@@ -41,6 +47,7 @@ protected:
         ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&local), sizeof local), 0);
     }
 
+    struct sockaddr_in address = {};  // where the listener listens
     SOCKET listener = INVALID_SOCKET;
     SOCKET client = INVALID_SOCKET;
 };
@@ -61,6 +68,55 @@ TEST(SocketLayerStartup, RefusesSocketsUntilStartedAndReleasesThemOnCleanup)
     EXPECT_EQ(closesocket(s), SOCKET_ERROR);  // already released by the clean-up
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
     WSACleanup();
+}
+
+// How many descriptors this process holds; -1 where the platform does not
+// tell (on Windows sockets are no descriptors).
+int open_descriptors()
+{
+#ifdef _WIN32
+    return -1;
+#else
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+#endif
+}
+
+TEST(SocketLayerStartup, CleanupClosesEverySocketAlsoWhileAnotherThreadCreatesThem)
+{
+    const int before = open_descriptors();
+    WSADATA details;
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &details), 0);
+    for (int i = 0; i < 3; i++)
+        ASSERT_NE(socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
+    ASSERT_EQ(WSACleanup(), 0);
+    if (before >= 0) {
+        EXPECT_EQ(open_descriptors(), before) << "the clean-up left sockets open";
+    }
+
+    for (int round = 0; round < 200; round++) {
+        ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &details), 0);
+        std::atomic<bool> started{false}, stop{false};
+        std::thread creator([&] {
+            while (!stop) {
+                socket(AF_INET, SOCK_STREAM, 0);
+                started = true;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 50 * 7));
+        WSACleanup();
+        stop = true;
+        creator.join();
+    }
+    if (before >= 0) {
+        EXPECT_EQ(open_descriptors(), before) << "a socket created during the clean-up outlived it";
+    }
 }
 
 TEST_F(SocketLayer, KeepsTheLastErrorPerThread)
@@ -126,6 +182,56 @@ TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)
         result = send(client, block, sizeof block, 0);
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+// Runs CALL on another thread, closes the socket that it blocks on, and
+// gives what the call returned; RESCUE unblocks it when the close did not.
+template <typename Call, typename Rescue> int result_after_close(SOCKET closed, Call call, Rescue rescue)
+{
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread blocked([&] {
+        result = call();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the call did not block";
+    closesocket(closed);
+    for (int waited = 0; waited < 2000 && !done; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the close left the call blocked";
+    if (!done)
+        rescue();
+    blocked.join();
+    return result;
+}
+
+TEST_F(SocketLayer, CloseEndsAReceiveBlockedOnTheSocket)
+{
+    ASSERT_NO_FATAL_FAILURE(connect_client());
+    char buffer[8] = {};
+    SOCKET s = client;
+    auto reset_by_peer = [&] { closesocket(listener); };  // drops the connection it never took
+    EXPECT_EQ(result_after_close(s, [&] { return recv(s, buffer, sizeof buffer, 0); }, reset_by_peer), SOCKET_ERROR);
+}
+
+TEST_F(SocketLayer, CloseEndsAnAcceptBlockedOnTheSocket)
+{
+    ASSERT_NO_FATAL_FAILURE(connect_client());
+    struct sockaddr_in peer;
+    int peer_length = sizeof peer;
+    SOCKET s = listener;
+    SOCKET first = accept(s, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
+    ASSERT_NE(first, INVALID_SOCKET);
+    auto blocked_accept = [&] {
+        return static_cast<int>(accept(s, reinterpret_cast<struct sockaddr *>(&peer), &peer_length));
+    };
+    SOCKET another = socket(AF_INET, SOCK_STREAM, 0);
+    auto connect_another = [&] {
+        struct sockaddr_in local = address;
+        connect(another, reinterpret_cast<struct sockaddr *>(&local), sizeof local);
+    };
+    EXPECT_EQ(result_after_close(s, blocked_accept, connect_another), static_cast<int>(INVALID_SOCKET));
 }
 
 TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)

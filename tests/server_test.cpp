@@ -246,8 +246,9 @@ TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
         greeting_then_gone.reset();
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
-    if (!server->wait_for_output(ACCEPTED, 3, 1000))
+    if (!server->wait_for_output(ACCEPTED, 3, 1000)) {
         EXPECT_EQ(good_exchange(port), ANSWER);
+    }
     Outcome run = finish();
     EXPECT_EQ(run.status, 0);
     std::string out = masked(run.out);
