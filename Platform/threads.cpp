@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 #include <pthread.h>
 
@@ -27,7 +28,10 @@ struct Thread {
 };
 
 std::mutex threads_mutex;
-std::condition_variable thread_ended;
+// Never destroyed: a process may end while its threads still run, as on the
+// original platform, and an ending thread still signals it.
+alignas(std::condition_variable) unsigned char thread_ended_room[sizeof(std::condition_variable)];
+std::condition_variable &thread_ended = *new (thread_ended_room) std::condition_variable;
 Thread threads[MAXIMUM_WAIT_OBJECTS];
 
 // The reserve a thread's stack grows into on the original platform; the

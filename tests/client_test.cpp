@@ -46,6 +46,14 @@ TEST(ClientOutput, UsageTextReachesAFileWhole)
     std::remove(file.c_str());
 }
 
+std::string escaped_run(const std::string &part, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += part;
+    return all;
+}
+
 struct AnswerCase {
     const char *name;
     std::vector<std::string> pieces;  // what the server sends, piece by piece
@@ -72,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"WithoutZeroByte", {"HELLO CLIENT"}, "HELLO CLIENT"},
                     AnswerCase{"SplitInTwo", {"HELLO", " CLIENT\0"s}, "HELLO"},
                     AnswerCase{"FullBufferWithoutZeroByte", {std::string(4096, 'x')}, std::string(4096, 'x')},
-                    AnswerCase{"MoreThanTheBuffer", {std::string(6000, 'y')}, std::string(4096, 'y')}),
+                    AnswerCase{"MoreThanTheBuffer", {std::string(6000, 'y')}, std::string(4096, 'y')},
+                    // A server cannot drive the user's terminal or forge lines.
+                    AnswerCase{"TerminalControlsAndForgedLine", {"\x1b[2J\r\nserver says HELLO CLIENT\\\0"s},
+                               "\\x1b[2J\\x0d\\x0aserver says HELLO CLIENT\\x5c"},
+                    AnswerCase{"FullBufferOfHighBytes", {std::string(4096, '\xe9')}, escaped_run("\\xe9", 4096)}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return info.param.name; });
 
 struct PortCase {

@@ -19,6 +19,14 @@ const std::string ANSWER = "HELLO CLIENT\0"s;
 const std::string ACCEPTED = "Accepted connection from client at 127.0.0.1\n";
 const std::string DOWN = "Server is down\n";
 
+std::string repeated(const std::string &part, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += part;
+    return all;
+}
+
 std::string complaint(const std::string &text)
 {
     return "Application:  client not using expected protocol " + text + "\n";
@@ -156,7 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                     JudgementCase{"ClosedWithoutSending", {}, false, ""},
                     JudgementCase{"SplitInTwo", {"HELLO ", "SERVER\0"s}, false, "HELLO "},
                     JudgementCase{"FullBufferWithoutZeroByte", {std::string(4096, 'x')}, false,
-                                  std::string(4096, 'x')}),
+                                  std::string(4096, 'x')},
+                    // Peer text never reaches the operator's terminal or log raw.
+                    JudgementCase{"TerminalControls", {"\x1b[2J\x1b]0;owned\x07\0"s}, false,
+                                  "\\x1b[2J\\x1b]0;owned\\x07"},
+                    JudgementCase{"ForgedReportLines", {"x\nThread 0 terminou: codigo=0\r\nServer is down\n\0"s}, false,
+                                  "x\\x0aThread 0 terminou: codigo=0\\x0d\\x0aServer is down\\x0a"},
+                    JudgementCase{"BackslashDeleteAndHighBytes", {"a\\b\x7f\x80\xff\0"s}, false,
+                                  "a\\x5cb\\x7f\\x80\\xff"},
+                    JudgementCase{"FullBufferOfControls", {std::string(4096, '\x01')}, false,
+                                  repeated("\\x01", 4096)}),
     [](const testing::TestParamInfo<JudgementCase> &info) { return info.param.name; });
 
 class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int> {};

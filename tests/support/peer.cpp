@@ -174,6 +174,13 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
         std::set<unsigned long> listeners = listeners_on(port);
         if (!listeners.empty() && holds_socket(program.pid(), listeners))
             return true;
+        // A program started through another (strace) holds it in a child.
+        std::ifstream children("/proc/" + std::to_string(program.pid()) + "/task/" + std::to_string(program.pid()) +
+                               "/children");
+        for (pid_t child; children >> child;) {
+            if (!listeners.empty() && holds_socket(child, listeners))
+                return true;
+        }
         if (!listeners.empty() && program.windows()) {
             for (pid_t server : wineservers()) {
                 if (holds_socket(server, listeners))

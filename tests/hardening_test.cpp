@@ -1,0 +1,234 @@
+// The programs against hostile surroundings: refused ports, lost output,
+// closed standard streams, job control and tight memory.
+#include "support/peer.h"
+#include "support/program.h"
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string GREETING = "HELLO SERVER\0"s;
+const std::string ANSWER = "HELLO CLIENT\0"s;
+const std::string CONNECTED = "You are connected to the server\n";
+
+// PATH with ARGS, run by the shell after SETUP (redirections, limits).
+std::unique_ptr<Program> start_in_shell(const std::string &setup, const std::string &path,
+                                        const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = {"-c", setup + "; exec \"$@\"", "sh"};
+    for (const auto &word : command_for(path))
+        words.push_back(word);
+    words.insert(words.end(), args.begin(), args.end());
+    return std::make_unique<Program>("/bin/sh", words);
+}
+
+std::string good_exchange(std::uint16_t port)
+{
+    Connection client(port);
+    client.send(GREETING);
+    return client.read_to_end();
+}
+
+class ServerRefusedPort : public testing::TestWithParam<const char *> {};
+
+TEST_P(ServerRefusedPort, ReportsTheBindFailureForAPortThatReadsAsZero)
+{
+    Outcome run = run_program(SERVER_PATH, {GetParam()});
+    EXPECT_EQ(run.out, "Error 10049: Error: unable to bind socket\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PortTexts, ServerRefusedPort, testing::Values("0", "abc", "--help", "65536", "-0", ""));
+
+TEST(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
+{
+    for (const char *port : {"0", "abc", "65536"}) {
+        Outcome run = run_program(CLIENT_PATH, {"127.0.0.1", port});
+        EXPECT_EQ(run.out, "Error 10049: cannot connect to server\n") << port;
+        EXPECT_EQ(run.status, 1) << port;
+    }
+}
+
+TEST(LostOutput, ServerStillServesEveryClientAndEndsWithStatus1)
+{
+    std::uint16_t port = free_port();
+    auto server = start_in_shell("exec >/dev/full", SERVER_PATH, {std::to_string(port)});
+    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
+    Outcome run = server->finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(LostOutput, ClientEndsWithStatus1)
+{
+    ScriptedServer server(Script{{ANSWER}});
+    Outcome run = start_in_shell("exec >/dev/full", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(server.received(), GREETING);
+}
+
+// Sockets never take a closed standard descriptor, so the console output
+// cannot reach a connection.
+TEST(PosixOnlyClosedStreams, ServerConnectionsCarryNothingButTheAnswer)
+{
+    std::uint16_t port = free_port();
+    auto server = start_in_shell("exec <&- >&-", SERVER_PATH, {std::to_string(port)});
+    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
+    {
+        Connection wrong(port);  // its complaint must not reach the next client
+        wrong.send("hello\0"s);
+        EXPECT_EQ(wrong.read_to_end(), "");
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = server->finish();
+    EXPECT_EQ(run.status, 1);  // its log was lost
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(PosixOnlyClosedStreams, ClientSendsNothingButTheGreeting)
+{
+    ScriptedServer server(Script{{ANSWER}});
+    Outcome run = start_in_shell("exec <&- >&-", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    EXPECT_EQ(server.received(), GREETING);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+// Every write(2) to standard output, as strace shows it: each must be one
+// whole message, a single line with its line end (the usage text has none).
+std::vector<std::string> writes_to_stdout(const std::string &trace)
+{
+    std::vector<std::string> writes;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("write(1, \"");
+        if (at == std::string::npos)
+            continue;
+        auto start = at + 10, end = line.rfind("\", ");
+        writes.push_back(end == std::string::npos || end < start ? line : line.substr(start, end - start));
+    }
+    return writes;
+}
+
+// How many line ends a string shown by strace holds.
+int line_ends(std::string shown)
+{
+    for (std::string::size_type at; (at = shown.find("\\\\")) != std::string::npos;)
+        shown.erase(at, 2);
+    return occurrences(shown, "\\n");
+}
+
+std::unique_ptr<Program> traced(const std::string &path, const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000", path};
+    words.insert(words.end(), args.begin(), args.end());
+    return std::make_unique<Program>(STRACE_PATH, words);
+}
+
+TEST(PosixOnlyOneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
+{
+    std::uint16_t port = free_port();
+    auto server = traced(SERVER_PATH, {std::to_string(port)});
+    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
+    {
+        Connection flood(port);
+        flood.send(std::string(4096, '\x01'));  // the longest complaint there is
+        EXPECT_EQ(flood.read_to_end(), "");
+    }
+    {
+        Connection wrong(port);
+        wrong.send("hello server\0"s);
+        EXPECT_EQ(wrong.read_to_end(), "");
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = server->finish();
+    std::vector<std::string> writes = writes_to_stdout(run.err);
+    EXPECT_EQ(static_cast<int>(writes.size()), occurrences(run.out, "\n")) << run.err.substr(0, 2000);
+    for (const auto &shown : writes) {
+        EXPECT_EQ(line_ends(shown), 1) << shown.substr(0, 200);
+        EXPECT_EQ(shown.substr(shown.size() - 2), "\\n") << shown.substr(0, 200);
+    }
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(PosixOnlyOneWrite, ClientMessagesAndUsageAreOneWriteEach)
+{
+    ScriptedServer server(Script{{ANSWER}});
+    Outcome run = traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    EXPECT_EQ(writes_to_stdout(run.err),
+              (std::vector<std::string>{"You are connected to the server\\n", "server says HELLO CLIENT\\n"}));
+    Outcome usage = traced(CLIENT_PATH, {})->finish();
+    EXPECT_EQ(writes_to_stdout(usage.err), std::vector<std::string>{"Usage:\\t client1 [hostname] [portno]"});
+}
+
+// Job control must not stretch the receive bound: it is a deadline.
+TEST(PosixOnlyReceiveBound, StopAndContinueDoNotRestartIt)
+{
+    ScriptedServer server(Script{{}, 0, true});
+    auto started = std::chrono::steady_clock::now();
+    Program client(TEST_CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
+    auto waited = [&] { return std::chrono::steady_clock::now() - started; };
+    while (client.running() && waited() < std::chrono::seconds(TEST_RECEIVE_TIMEOUT_SECONDS * 4)) {
+        usleep(150 * 1000);
+        kill(client.pid(), SIGSTOP);
+        usleep(20 * 1000);
+        kill(client.pid(), SIGCONT);
+    }
+    EXPECT_LT(waited(), std::chrono::seconds(TEST_RECEIVE_TIMEOUT_SECONDS * 2)) << "the bound started again";
+    Outcome run = client.finish();
+    EXPECT_EQ(run.out, CONNECTED + "server says \n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// Under an address-space limit nothing aborts and nothing reaches standard
+// error: a failed allocation is the operation's failure.
+TEST(PosixOnlyTightMemory, NeitherProgramAbortsAtAnyLimit)
+{
+#ifdef SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+#endif
+    int runs_that_started = 0;
+    for (int limit_kib = 1000; limit_kib <= 8000; limit_kib += 250) {
+        std::string limit = "ulimit -v " + std::to_string(limit_kib);
+        Outcome usage = start_in_shell(limit, CLIENT_PATH, {})->finish();
+        if (usage.err.find("error while loading") != std::string::npos || usage.status == 127)
+            continue;  // below what the loader needs: the program never ran
+        runs_that_started++;
+        EXPECT_EQ(usage.err, "") << limit;
+        EXPECT_EQ(usage.status, 1) << limit;
+
+        ScriptedServer scripted(Script{{ANSWER}});
+        Outcome client = start_in_shell(limit, CLIENT_PATH, {"127.0.0.1", std::to_string(scripted.port())})->finish();
+        EXPECT_EQ(client.err, "") << limit;
+        EXPECT_TRUE(client.status == 0 || client.status == 1) << limit << ": " << client.status;
+
+        std::uint16_t port = free_port();
+        auto server = start_in_shell(limit, SERVER_PATH, {std::to_string(port)});
+        if (wait_until_listening(port, *server, 5000)) {
+            for (int i = 0; i < 3; i++) {
+                Connection peer(port);
+                peer.send(GREETING);
+                peer.read_to_end(5000);
+            }
+        }
+        Outcome run = server->finish(20000);
+        EXPECT_EQ(run.err, "") << limit;
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << limit << ": " << run.status << "\n" << run.out;
+    }
+    EXPECT_GT(runs_that_started, 0);
+}
+
+}  // namespace
