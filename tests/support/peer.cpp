@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,21 +54,44 @@ std::string read_until_closed(int fd, int timeout_ms)
 
 namespace {
 
-// Other test processes on this machine pick ports the same way: a lock on a
-// file named after the port, held until this process ends, keeps them off it.
-bool reserve(std::uint16_t port)
-{
-    const std::string folder = "/tmp/greeting-exchange-test-ports";
-    mkdir(folder.c_str(), 0777);
-    int fd = open((folder + "/" + std::to_string(port)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return true;  // no folder to share: go by the bind probe alone
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
+// Other test processes of this build pick ports the same way: a lock on a
+// file named after the port, in the build's own folder, keeps them off it.
+// A reservation lasts until long after its server has bound the port: the
+// latest few stay held, older ones are given back with their files.
+class Reservations {
+public:
+    bool reserve(std::uint16_t port)
+    {
+        std::string path = std::string(PORT_LOCK_DIR) + "/" + std::to_string(port);
+        mkdir(PORT_LOCK_DIR, 0777);
+        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return true;  // no folder to share: go by the bind probe alone
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        held_.push_back({fd, path});
+        if (held_.size() > KEPT)
+            give_back();
+        return true;
     }
-    return true;  // the descriptor stays open, and the lock with it
-}
+    ~Reservations()
+    {
+        while (!held_.empty())
+            give_back();
+    }
+
+private:
+    static constexpr std::size_t KEPT = 32;
+    void give_back()
+    {
+        unlink(held_.front().second.c_str());
+        close(held_.front().first);
+        held_.pop_front();
+    }
+    std::deque<std::pair<int, std::string>> held_;
+};
 
 }  // namespace
 
@@ -78,26 +102,31 @@ std::uint16_t free_port()
     // never the same port twice in one process.
     static std::mutex mutex;
     static std::set<std::uint16_t> given;
+    static Reservations reservations;
     static std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
     std::lock_guard<std::mutex> lock(mutex);
 
     unsigned ephemeral_low = 32768, ephemeral_high = 60999;
     std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral_low >> ephemeral_high;
     unsigned lowest = ephemeral_low > 11024 ? ephemeral_low - 10000 : 1024;
-    for (;;) {
-        auto port = static_cast<std::uint16_t>(lowest + random() % (ephemeral_low - lowest));
+    unsigned range = ephemeral_low - lowest;
+    for (unsigned attempt = 0; attempt < 4 * range; attempt++) {
+        auto port = static_cast<std::uint16_t>(lowest + random() % range);
         if (given.count(port) != 0)
             continue;
         int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            throw std::runtime_error(std::string("no socket to probe a port: ") + std::strerror(errno));
         sockaddr_in address = loopback(port);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
         close(fd);
-        if (free && reserve(port)) {
+        if (free && reservations.reserve(port)) {
             given.insert(port);
             return port;
         }
     }
+    throw std::runtime_error("no free port left below the ephemeral range");
 }
 
 namespace {
