@@ -5,6 +5,21 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Port 0 is no valid destination: refused alike on every platform, as
+// Windows does (Wine and POSIX would try it and be refused).
+int connect_to(SOCKET s, const struct sockaddr_in *server)
+{
+    if (server->sin_port == 0) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return SOCKET_ERROR;
+    }
+    return connect(s, reinterpret_cast<const struct sockaddr *>(server), sizeof *server);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     unbuffer_output();
@@ -36,7 +51,7 @@ int main(int argc, char **argv)
     std::memcpy(&server.sin_addr, server_host->h_addr_list[0], std::min(address_length, sizeof server.sin_addr));
     server.sin_port = htons(port);
 
-    if (connect(server_socket, reinterpret_cast<struct sockaddr *>(&server), sizeof server) == SOCKET_ERROR) {
+    if (connect_to(server_socket, &server) == SOCKET_ERROR) {
         report_error("cannot connect to server");
         return 1;
     }

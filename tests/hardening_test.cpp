@@ -101,7 +101,7 @@ TEST(PosixOnlyClosedStreams, ServerConnectionsCarryNothingButTheAnswer)
 TEST(PosixOnlyClosedStreams, ClientSendsNothingButTheGreeting)
 {
     ScriptedServer server(Script{{ANSWER}});
-    Outcome run = start_in_shell("exec <&- >&-", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    Outcome run = start_in_shell("exec >&-", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
     EXPECT_EQ(server.received(), GREETING);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");

@@ -88,7 +88,8 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 
-    windows_ = runs_under_wine(path);
+    // Also a Windows program started through the shell.
+    windows_ = runs_under_wine(path) || std::any_of(args.begin(), args.end(), runs_under_wine);
     std::vector<std::string> words = command_for(path);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
