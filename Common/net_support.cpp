@@ -1,5 +1,7 @@
 #include "Common/net_support.h"
 
+#include "Platform/console_output.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +16,7 @@ constexpr int MESSAGE_SIZE = SHOWN_TEXT_SIZE + 128;
 
 void unbuffer_output(void)
 {
-    // Unbuffered, one fwrite is one write of the stream's file, and the
-    // stream's lock keeps messages of different threads apart.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    console_start();
 }
 
 void print_message(const char *format, ...)
@@ -28,14 +28,12 @@ void print_message(const char *format, ...)
     va_end(arguments);
     if (length < 0)
         return;
-    std::size_t size = length < MESSAGE_SIZE ? static_cast<std::size_t>(length) : sizeof message - 1;
-    std::fwrite(message, 1, size, stdout);
+    console_write(message, length < MESSAGE_SIZE ? static_cast<std::size_t>(length) : sizeof message - 1);
 }
 
 int exit_status(int status)
 {
-    // The stream's error mark stays set once any write has failed.
-    return std::fflush(stdout) != 0 || std::ferror(stdout) ? 1 : status;
+    return console_output_lost() ? 1 : status;
 }
 
 int net_startup(void)

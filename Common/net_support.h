@@ -19,7 +19,8 @@ constexpr int GREETING_BUFFER_SIZE = 4096;
 constexpr int SHOWN_TEXT_SIZE = 4 * GREETING_BUFFER_SIZE + 1;
 
 // Makes every message reach standard output as soon as it is printed, as on
-// a console, also through a pipe or into a file. Called first by each program.
+// a console, also through a pipe or into a file: nothing is held in a
+// buffer. Called first by each program.
 void unbuffer_output(void);
 
 // Prints one whole message with one write to standard output, so a reader

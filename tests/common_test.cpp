@@ -1,7 +1,9 @@
 #include "Common/net_support.h"
 #include "fake_layer.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 
@@ -37,13 +39,14 @@ protected:
         WSASetLastError(0);
     }
 
-    static std::string printed(const std::function<void()> &action)
+    // Each write to the console that ACTION made.
+    static std::vector<std::string> printed(const std::function<void()> &action)
     {
-        testing::internal::CaptureStdout();
+        fake_layer::console_writes.clear();
         action();
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return fake_layer::console_writes;
     }
+    using Writes = std::vector<std::string>;
 };
 
 struct RouteCase {
@@ -81,16 +84,16 @@ TEST_F(SharedSupport, ResolveHostGivesNoneWithTheLookupsCode)
 TEST_F(SharedSupport, ReportErrorPrintsTheLastCodeAndTheTextUnchanged)
 {
     WSASetLastError(WSAHOST_NOT_FOUND);
-    EXPECT_EQ(printed([] { report_error("cannot resolve hostname"); }), "Error 11001: cannot resolve hostname\n");
+    EXPECT_EQ(printed([] { report_error("cannot resolve hostname"); }), Writes{"Error 11001: cannot resolve hostname\n"});
     WSASetLastError(WSAEADDRINUSE);
     EXPECT_EQ(printed([] { report_error("Error: unable to bind socket\n"); }),
-              "Error 10048: Error: unable to bind socket\n\n");
+              Writes{"Error 10048: Error: unable to bind socket\n\n"});
 }
 
 TEST_F(SharedSupport, NetStartupPrintsNothingWhenItSucceeds)
 {
     int status = 1;
-    EXPECT_EQ(printed([&] { status = net_startup(); }), "");
+    EXPECT_EQ(printed([&] { status = net_startup(); }), Writes{});
     EXPECT_EQ(status, 0);
 }
 
@@ -99,8 +102,79 @@ TEST_F(SharedSupport, NetStartupReportsTheStartupsOwnCode)
     fake_layer::startup_result = WSASYSNOTREADY;
     WSASetLastError(WSAEINVAL);  // not what is printed
     int status = 0;
-    EXPECT_EQ(printed([&] { status = net_startup(); }), "Error 10091: Winsock not available\n");
+    EXPECT_EQ(printed([&] { status = net_startup(); }), Writes{"Error 10091: Winsock not available\n"});
     EXPECT_EQ(status, 1);
+}
+
+TEST_F(SharedSupport, ReceiveGreetingAsksForTheShippedBoundAndTheWholeBuffer)
+{
+    char buffer[GREETING_BUFFER_SIZE];
+    receive_greeting(1, buffer);
+    // SOL_SOCKET, SO_RCVTIMEO, 30 s in milliseconds as a 4-byte DWORD; then
+    // one receive of 4096 bytes with flags 0.
+    EXPECT_EQ(fake_layer::socket_calls, (std::vector<std::string>{"setsockopt 65535 4102 30000 4", "recv 4096 0"}));
+}
+
+TEST_F(SharedSupport, ReceiveGreetingClearsTheBufferFirstAndKeepsOnlyWhatArrived)
+{
+    char buffer[GREETING_BUFFER_SIZE];
+    std::memset(buffer, 'x', sizeof buffer);
+    fake_layer::incoming = "HELLO";
+    receive_greeting(1, buffer);
+    EXPECT_EQ(fake_layer::receive_seen_first, 0);
+    EXPECT_EQ(std::string(buffer, 5), "HELLO");
+    EXPECT_EQ(std::count(buffer + 5, buffer + sizeof buffer, 0), GREETING_BUFFER_SIZE - 5);
+
+    std::memset(buffer, 'x', sizeof buffer);
+    fake_layer::receive_result = WSAETIMEDOUT;
+    receive_greeting(1, buffer);
+    EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, 0), GREETING_BUFFER_SIZE) << "a failed receive leaves nothing";
+}
+
+struct ShownCase {
+    std::string received;
+    std::string shown;
+};
+
+class ShowPeerText : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShowPeerText, EscapesEveryByteThatIsNotPrintableAsciiAndTheBackslash)
+{
+    char buffer[GREETING_BUFFER_SIZE] = {};
+    std::memcpy(buffer, GetParam().received.data(), std::min(GetParam().received.size(), sizeof buffer));
+    char shown[SHOWN_TEXT_SIZE];
+    show_peer_text(buffer, shown);
+    EXPECT_EQ(std::string(shown), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShowPeerText,
+    testing::Values(ShownCase{"HELLO SERVER", "HELLO SERVER"}, ShownCase{"", ""},
+                    ShownCase{" ~", " ~"}, ShownCase{"\x1f\x7f", "\\x1f\\x7f"},
+                    ShownCase{"a\\b", "a\\x5cb"}, ShownCase{"\n\r\t", "\\x0a\\x0d\\x09"},
+                    ShownCase{"\x80\xff\xAB", "\\x80\\xff\\xab"},
+                    ShownCase{std::string("ab\0cd", 5), "ab"},  // up to the first zero byte
+                    ShownCase{std::string(4096, '\x01'), [] {
+                                  std::string all;
+                                  for (int i = 0; i < 4096; i++)
+                                      all += "\\x01";
+                                  return all;
+                              }()}));
+
+TEST_F(SharedSupport, LostOutputMakesTheStatus1)
+{
+    EXPECT_EQ(exit_status(0), 0);
+    EXPECT_EQ(exit_status(1), 1);
+    fake_layer::console_fails = true;
+    print_message("Server is down\n");
+    EXPECT_EQ(exit_status(0), 1);
+}
+
+TEST_F(SharedSupport, PrintMessageWritesTheWholeLineAtOnce)
+{
+    std::string long_text(SHOWN_TEXT_SIZE - 1, 'q');
+    EXPECT_EQ(printed([&] { print_message("Application:  client not using expected protocol %s\n", long_text.c_str()); }),
+              Writes{"Application:  client not using expected protocol " + long_text + "\n"});
 }
 
 }  // namespace

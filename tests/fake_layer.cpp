@@ -1,7 +1,9 @@
 #include "fake_layer.h"
 
+#include "Platform/console_output.h"
 #include <winsock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,12 +12,26 @@ namespace fake_layer {
 int startup_result = 0;
 int lookup_error = 0;
 std::vector<std::string> lookups;
+std::vector<std::string> socket_calls;
+std::string incoming;
+int receive_result = 0;
+char receive_seen_first = 0;
+std::vector<std::string> console_writes;
+bool console_fails = false;
+bool output_lost = false;
 
 void reset()
 {
     startup_result = 0;
     lookup_error = 0;
     lookups.clear();
+    socket_calls.clear();
+    incoming.clear();
+    receive_result = 0;
+    receive_seen_first = 0;
+    console_writes.clear();
+    console_fails = false;
+    output_lost = false;
 }
 
 namespace {
@@ -59,7 +75,41 @@ hostent *gethostbyname(const char *name)
     return fake_layer::answer();
 }
 
-int setsockopt(SOCKET, int, int, const char *, int) { return 0; }
-int recv(SOCKET, char *, int, int) { return 0; }
+int setsockopt(SOCKET, int level, int optname, const char *optval, int optlen)
+{
+    DWORD value = 0;
+    if (optval != nullptr && optlen >= static_cast<int>(sizeof value))
+        std::memcpy(&value, optval, sizeof value);
+    fake_layer::socket_calls.push_back("setsockopt " + std::to_string(level) + " " + std::to_string(optname) + " " +
+                                       std::to_string(value) + " " + std::to_string(optlen));
+    return 0;
+}
+
+int recv(SOCKET, char *buf, int len, int flags)
+{
+    fake_layer::socket_calls.push_back("recv " + std::to_string(len) + " " + std::to_string(flags));
+    fake_layer::receive_seen_first = buf[0];
+    if (fake_layer::receive_result != 0) {
+        WSASetLastError(fake_layer::receive_result);
+        return SOCKET_ERROR;
+    }
+    int delivered = std::min(len, static_cast<int>(fake_layer::incoming.size()));
+    std::memcpy(buf, fake_layer::incoming.data(), static_cast<std::size_t>(delivered));
+    return delivered;
+}
 
 }  // namespace winsock_layer
+
+void console_start(void) {}
+
+bool console_write(const char *text, std::size_t length)
+{
+    if (fake_layer::console_fails) {
+        fake_layer::output_lost = true;
+        return false;
+    }
+    fake_layer::console_writes.emplace_back(text, length);
+    return true;
+}
+
+bool console_output_lost(void) { return fake_layer::output_lost; }

@@ -109,16 +109,29 @@ TEST(PosixOnlyClosedStreams, ClientSendsNothingButTheGreeting)
 
 // Every write(2) to standard output, as strace shows it: each must be one
 // whole message, a single line with its line end (the usage text has none).
+// Under Wine standard output has another descriptor: the one that wrote the
+// program's first message.
 std::vector<std::string> writes_to_stdout(const std::string &trace)
 {
     std::vector<std::string> writes;
+    std::string output_fd;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        auto at = line.find("write(1, \"");
-        if (at == std::string::npos)
+        auto at = line.find("write(");
+        auto comma = line.find(", \"", at);
+        if (at == std::string::npos || comma == std::string::npos)
             continue;
-        auto start = at + 10, end = line.rfind("\", ");
-        writes.push_back(end == std::string::npos || end < start ? line : line.substr(start, end - start));
+        std::string fd = line.substr(at + 6, comma - at - 6);
+        auto start = comma + 3, end = line.rfind("\", ");
+        std::string shown = end == std::string::npos || end < start ? line : line.substr(start, end - start);
+        if (output_fd.empty()) {
+            for (const char *first : {"Accepted connection", "You are connected", "Usage:", "Error "}) {
+                if (shown.rfind(first, 0) == 0)
+                    output_fd = fd;
+            }
+        }
+        if (fd == output_fd)
+            writes.push_back(shown);
     }
     return writes;
 }
@@ -133,16 +146,35 @@ int line_ends(std::string shown)
 
 std::unique_ptr<Program> traced(const std::string &path, const std::vector<std::string> &args)
 {
-    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000", path};
+    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000"};
+    for (const auto &word : command_for(path))
+        words.push_back(word);
     words.insert(words.end(), args.begin(), args.end());
-    return std::make_unique<Program>(STRACE_PATH, words);
+    // LeakSanitizer cannot work under ptrace; the other sanitizers can.
+    return std::make_unique<Program>(STRACE_PATH, words, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
 }
 
-TEST(PosixOnlyOneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
+// The traced run once it has printed LAST. Under Wine, strace would go on
+// tracing Wine's own helper processes after the program ended: it is told
+// to let go of them then, and its status is not the program's.
+Outcome finish_traced(Program &tracer, const std::string &last)
+{
+    EXPECT_TRUE(tracer.wait_for_output(last, 1, 30000));
+    if (tracer.windows()) {
+        tracer.take_output(500);
+        kill(tracer.pid(), SIGTERM);
+    }
+    return tracer.finish();
+}
+
+// The line end as strace shows it: CR LF on Windows.
+std::string shown_line_end(const std::string &path) { return runs_under_wine(path) ? "\\r\\n" : "\\n"; }
+
+TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
 {
     std::uint16_t port = free_port();
     auto server = traced(SERVER_PATH, {std::to_string(port)});
-    ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
+    ASSERT_TRUE(wait_until_listening(port, *server, 30000)) << server->finish().err;
     {
         Connection flood(port);
         flood.send(std::string(4096, '\x01'));  // the longest complaint there is
@@ -154,23 +186,27 @@ TEST(PosixOnlyOneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
         EXPECT_EQ(wrong.read_to_end(), "");
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
-    Outcome run = server->finish();
+    Outcome run = finish_traced(*server, "Server is down\n");
     std::vector<std::string> writes = writes_to_stdout(run.err);
-    EXPECT_EQ(static_cast<int>(writes.size()), occurrences(run.out, "\n")) << run.err.substr(0, 2000);
+    EXPECT_EQ(static_cast<int>(writes.size()), occurrences(run.out, "\n")) << run.out;
+    const std::string line_end = shown_line_end(SERVER_PATH);
     for (const auto &shown : writes) {
         EXPECT_EQ(line_ends(shown), 1) << shown.substr(0, 200);
-        EXPECT_EQ(shown.substr(shown.size() - 2), "\\n") << shown.substr(0, 200);
+        EXPECT_EQ(shown.substr(shown.size() - line_end.size()), line_end) << shown.substr(0, 200);
     }
-    EXPECT_EQ(run.status, 0);
+    if (!server->windows()) {
+        EXPECT_EQ(run.status, 0) << run.out;
+    }
 }
 
-TEST(PosixOnlyOneWrite, ClientMessagesAndUsageAreOneWriteEach)
+TEST(OneWrite, ClientMessagesAndUsageAreOneWriteEach)
 {
     ScriptedServer server(Script{{ANSWER}});
-    Outcome run = traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
-    EXPECT_EQ(writes_to_stdout(run.err),
-              (std::vector<std::string>{"You are connected to the server\\n", "server says HELLO CLIENT\\n"}));
-    Outcome usage = traced(CLIENT_PATH, {})->finish();
+    Outcome run = finish_traced(*traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())}), "server says");
+    const std::string line_end = shown_line_end(CLIENT_PATH);
+    EXPECT_EQ(writes_to_stdout(run.err), (std::vector<std::string>{"You are connected to the server" + line_end,
+                                                                   "server says HELLO CLIENT" + line_end}));
+    Outcome usage = finish_traced(*traced(CLIENT_PATH, {}), "Usage:");
     EXPECT_EQ(writes_to_stdout(usage.err), std::vector<std::string>{"Usage:\\t client1 [hostname] [portno]"});
 }
 

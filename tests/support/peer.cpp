@@ -198,7 +198,8 @@ bool listening_on(std::uint16_t port) { return !listeners_on(port).empty(); }
 
 bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
 {
-    for (int waited = 0; waited < timeout_ms; waited += 5) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
         // The program's own listener, not another process's on the same port.
         std::set<unsigned long> listeners = listeners_on(port);
         if (!listeners.empty() && holds_socket(program.pid(), listeners))
@@ -218,7 +219,7 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
         }
         if (!program.running())
             return false;
-        usleep(5000);
+        program.take_output(5);
     }
     return false;
 }

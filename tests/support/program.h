@@ -40,6 +40,9 @@ public:
     // Reads standard output until it holds TEXT COUNT times; false after
     // TIMEOUT_MS or when the program closed its output first.
     bool wait_for_output(const std::string &text, int count = 1, int timeout_ms = 10000);
+    // Takes in what the program printed within TIMEOUT_MS, so that its
+    // pipes never fill while a test waits on something else.
+    void take_output(int timeout_ms) { read_some(timeout_ms); }
     // Whether the program is still running.
     bool running();
     pid_t pid() const { return pid_; }
