@@ -15,7 +15,6 @@ constexpr int LAYER_SO_SNDTIMEO = winsock_layer::SO_SNDTIMEO;
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -40,7 +39,7 @@ struct Entry {
 };
 constexpr int MOST_SOCKETS = 64;
 
-std::mutex layer_mutex;
+pthread_mutex_t layer_mutex = PTHREAD_MUTEX_INITIALIZER;
 int startups = 0;  // WSAStartup calls not yet matched by WSACleanup
 Entry entries[MOST_SOCKETS];
 
@@ -86,7 +85,7 @@ class Use {
 public:
     explicit Use(SOCKET s)
     {
-        std::lock_guard<std::mutex> lock(layer_mutex);
+        Lock lock(layer_mutex);
         if (startups == 0) {
             WSASetLastError(WSANOTINITIALISED);
             return;
@@ -102,7 +101,7 @@ public:
     {
         if (entry_ == nullptr)
             return;
-        std::lock_guard<std::mutex> lock(layer_mutex);
+        Lock lock(layer_mutex);
         if (--entry_->users == 0 && entry_->closing)
             close_entry(*entry_);
     }
@@ -115,17 +114,17 @@ public:
     // then cancels the call.
     bool closed() const
     {
-        std::lock_guard<std::mutex> lock(layer_mutex);
+        Lock lock(layer_mutex);
         return entry_->closing;
     }
     DWORD receive_bound() const
     {
-        std::lock_guard<std::mutex> lock(layer_mutex);
+        Lock lock(layer_mutex);
         return entry_->receive_bound;
     }
     void set_receive_bound(DWORD milliseconds)
     {
-        std::lock_guard<std::mutex> lock(layer_mutex);
+        Lock lock(layer_mutex);
         entry_->receive_bound = milliseconds;
     }
 
@@ -154,7 +153,7 @@ SOCKET adopt(int fd)
             return fail_socket(error_from_errno(moved_errno));
         fd = moved;
     }
-    std::lock_guard<std::mutex> lock(layer_mutex);
+    Lock lock(layer_mutex);
     int code = WSAENOBUFS;
     if (startups == 0) {
         code = WSANOTINITIALISED;  // a WSACleanup ran meanwhile
@@ -248,7 +247,7 @@ bool wait_readable(const Use &use, DWORD bound)
 
 bool layer_started()
 {
-    std::lock_guard<std::mutex> lock(layer_mutex);
+    Lock lock(layer_mutex);
     return startups > 0;
 }
 
@@ -268,14 +267,14 @@ int WSAStartup(WORD version_requested, LPWSADATA data)
     if (LOBYTE(version_requested) < 1 || (LOBYTE(version_requested) == 1 && HIBYTE(version_requested) < 1))
         return WSAVERNOTSUPPORTED;
 
-    std::lock_guard<std::mutex> lock(layer_mutex);
+    Lock lock(layer_mutex);
     ++startups;
     return 0;
 }
 
 int WSACleanup(void)
 {
-    std::lock_guard<std::mutex> lock(layer_mutex);
+    Lock lock(layer_mutex);
     if (startups == 0)
         return fail(WSANOTINITIALISED);
     if (--startups == 0) {
@@ -465,7 +464,7 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
 
 int closesocket(SOCKET s)
 {
-    std::lock_guard<std::mutex> lock(layer_mutex);
+    Lock lock(layer_mutex);
     if (startups == 0)
         return fail(WSANOTINITIALISED);
     Entry *entry = find(s);

@@ -1,16 +1,14 @@
 #include <windows.h>
 
-#include "Platform/fault_points.h"
+#include "Platform/internal.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
-#include <mutex>
-#include <new>
+#include <ctime>
+#include <iterator>
 
 #include <pthread.h>
 
@@ -27,11 +25,13 @@ struct Thread {
     DWORD exit_code = STILL_ACTIVE;
 };
 
-std::mutex threads_mutex;
-// Never destroyed: a process may end while its threads still run, as on the
-// original platform, and an ending thread still signals it.
-alignas(std::condition_variable) unsigned char thread_ended_room[sizeof(std::condition_variable)];
-std::condition_variable &thread_ended = *new (thread_ended_room) std::condition_variable;
+using winsock_layer::Lock;
+
+// POSIX's own, statically made and never destroyed: a process may end while
+// its threads still run, as on the original platform, and an ending thread
+// still signals the condition.
+pthread_mutex_t threads_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t thread_ended = PTHREAD_COND_INITIALIZER;
 Thread threads[MAXIMUM_WAIT_OBJECTS];
 
 // The reserve a thread's stack grows into on the original platform; the
@@ -70,10 +70,10 @@ void *run(void *argument)
         code = exit_code_given;
     exit_point = nullptr;
 
-    std::lock_guard<std::mutex> lock(threads_mutex);
+    Lock lock(threads_mutex);
     thread->exit_code = code;
     thread->running = false;
-    thread_ended.notify_all();
+    pthread_cond_broadcast(&thread_ended);
     return nullptr;
 }
 
@@ -91,7 +91,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
         return nullptr;
     }
 
-    std::unique_lock<std::mutex> lock(threads_mutex);
+    Lock lock(threads_mutex);
     auto free_slot = std::find_if(std::begin(threads), std::end(threads),
                                   [](const Thread &t) { return !t.handle_open && !t.running; });
     if (free_slot == std::end(threads)) {
@@ -139,7 +139,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::unique_lock<std::mutex> lock(threads_mutex);
+    Lock lock(threads_mutex);
     Thread *waited[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < count; i++) {
         waited[i] = find(handles[i]);
@@ -158,10 +158,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
     auto done = [&] {
         return wait_all ? std::all_of(waited, waited + count, ended) : std::any_of(waited, waited + count, ended);
     };
-    if (milliseconds == INFINITE)
-        thread_ended.wait(lock, done);
-    else if (!thread_ended.wait_for(lock, std::chrono::milliseconds(milliseconds), done))
-        return WAIT_TIMEOUT;
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec++;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (!done()) {
+        if (milliseconds == INFINITE)
+            pthread_cond_wait(&thread_ended, &threads_mutex);
+        else if (pthread_cond_clockwait(&thread_ended, &threads_mutex, CLOCK_MONOTONIC, &deadline) == ETIMEDOUT &&
+                 !done())
+            return WAIT_TIMEOUT;
+    }
     if (wait_all)
         return WAIT_OBJECT_0;
     return WAIT_OBJECT_0 + static_cast<DWORD>(std::find_if(waited, waited + count, ended) - waited);
@@ -169,7 +180,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
 {
-    std::lock_guard<std::mutex> lock(threads_mutex);
+    Lock lock(threads_mutex);
     Thread *found = find(thread);
     if (found == nullptr || exit_code == nullptr) {
         SetLastError(found == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -181,7 +192,7 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
 
 BOOL CloseHandle(HANDLE object)
 {
-    std::lock_guard<std::mutex> lock(threads_mutex);
+    Lock lock(threads_mutex);
     Thread *found = find(object);
     if (found == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -35,6 +35,8 @@ int main(int argc, char **argv)
     setvbuf(stdout, NULL, _IONBF, 0);
     unsigned short port = argc >= 2 ? (unsigned short)atoi(argv[1]) : 9999;
     int clients = argc >= 3 ? atoi(argv[2]) : 3;
+    if (clients < 0 || clients > 3)
+        clients = 3;  /* the thread table's size, as the Server's */
 
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0) {

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,17 +33,45 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 
+// A port below the kernel's ephemeral range that nothing holds now, so that
+// no client connection of the measurement can be holding it either.
 std::uint16_t free_port()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    static std::mt19937 random(static_cast<unsigned>(getpid()));
+    unsigned low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    unsigned lowest = low > 11024 ? low - 10000 : 1024;
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        auto port = static_cast<std::uint16_t>(lowest + random() % (low - lowest));
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        bool free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (free)
+            return port;
+    }
+    std::fprintf(stderr, "no free port below the ephemeral range\n");
+    std::exit(1);
+}
+
+// Waits until something listens on PORT, as the kernel lists it.
+void wait_listening(std::uint16_t port)
+{
+    for (int waited = 0; waited < 5000; waited++) {
+        std::ifstream table("/proc/net/tcp");
+        for (std::string line; std::getline(table, line);) {
+            unsigned local_port, state;
+            if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%*x %x", &local_port, &state) == 2 &&
+                local_port == port && state == 0x0A)
+                return;
+        }
+        usleep(1000);
+    }
+    std::fprintf(stderr, "nothing listens on port %u\n", port);
+    std::exit(1);
 }
 
 pid_t start(const std::vector<std::string> &words)
@@ -279,7 +309,7 @@ int main(int argc, char **argv)
     // A baseline server that answers every client, for the client figures.
     std::uint16_t port = free_port();
     pid_t peer = start({BASELINE_SERVER, std::to_string(port), "0"});
-    usleep(200 * 1000);
+    wait_listening(port);
 
     long long instructions[2] = {client_instructions(CLIENT, port), client_instructions(BASELINE_CLIENT, port)};
 

@@ -23,6 +23,13 @@ echo "\$ build/bin/Server $port"
 build/bin/Server "$port" >"$log" &
 server=$!
 for _ in $(seq 500); do listening "$port" && break; sleep 0.01; done
+if ! listening "$port"; then
+  kill "$server" 2>/dev/null || true
+  wait "$server" || true
+  echo "--- the Server did not start; it printed:"
+  cat "$log"
+  exit 1
+fi
 
 for i in 1 2 3; do
   echo "\$ build/bin/Client 127.0.0.1 $port"
@@ -35,3 +42,4 @@ wait "$server" || status=$?
 echo "--- the Server printed:"
 cat "$log"
 echo "(exit status $status)"
+exit "$status"

@@ -73,7 +73,7 @@ Client draw(std::mt19937 &random)
 
 void play(Client &client, std::uint16_t port)
 {
-    Connection connection(port);
+    Connection connection(port);  // throws when it cannot connect: the run then fails
     if (!client.first.empty())
         connection.send(client.first);
     if (!client.second.empty()) {
@@ -101,16 +101,32 @@ std::string soak_run(unsigned seed)
     Program &server = *started.program;
     std::uint16_t port = started.port;
     std::vector<std::thread> threads;
-    for (auto &client : clients)
-        threads.emplace_back([&client, port] { play(client, port); });
+    std::string errors[3];
+    for (std::size_t i = 0; i < clients.size(); i++) {
+        threads.emplace_back([&clients, &errors, i, port] {
+            try {
+                play(clients[i], port);
+            } catch (const std::exception &error) {
+                errors[i] = error.what();
+            }
+        });
+    }
     for (auto &thread : threads)
         thread.join();
+    for (const auto &error : errors) {
+        if (!error.empty())
+            return "a client could not play: " + error;
+    }
     // Windows never hands over a connection that its peer reset before it
     // was taken: good clients stand in for those, as a user would retry.
     int stand_ins = 0;
     for (; stand_ins < 3 && !server.wait_for_output(ACCEPTED, 3, 1000); stand_ins++) {
         Client extra{GOOD, GREETING, "", ""};
-        play(extra, port);
+        try {
+            play(extra, port);
+        } catch (const std::exception &error) {
+            return std::string("a stand-in client could not play: ") + error.what();
+        }
         if (extra.received != ANSWER)
             return "a stand-in client got " + std::to_string(extra.received.size()) + " bytes";
     }
@@ -173,7 +189,12 @@ TEST(Soak, ServerRunsWithRandomClientsEndCleanly)
     for (unsigned w = 0; w < workers; w++) {
         pool.emplace_back([&] {
             for (unsigned i; (i = next++) < runs;) {
-                std::string problem = soak_run(seed + i);
+                std::string problem;
+                try {
+                    problem = soak_run(seed + i);
+                } catch (const std::exception &error) {  // a failure of the run, never the end of the process
+                    problem = std::string("the run could not go on: ") + error.what();
+                }
                 if (!problem.empty()) {
                     std::lock_guard<std::mutex> lock(failures_mutex);
                     failures.push_back("run with seed " + std::to_string(seed + i) + " (replay: SOAK_SEED=" +
