@@ -345,7 +345,7 @@ int main(int argc, char **argv)
                 std::string(14, '-').c_str(), std::string(7, '-').c_str(), std::string(13, '-').c_str());
     if (instructions[0] > 0 && instructions[1] > 0)
         row("Client instructions (callgrind)", static_cast<double>(instructions[0]),
-            static_cast<double>(instructions[1]), 1.25, 0);
+            static_cast<double>(instructions[1]), 1.05, 0);
     else
         std::printf("| %-34s | %12s | %12s | %5s | %-11s |\n", "Client instructions (callgrind)", "n/a", "n/a", "", "no valgrind");
     row("Client wall time (ms)", client_time[0], client_time[1], 1.2);
