@@ -233,11 +233,13 @@ StartedServer start_server(const std::string &path, std::string (*port_text)(std
         std::vector<std::string> words = {port_text(started.port)};
         words.insert(words.end(), args.begin(), args.end());
         started.program = std::make_unique<Program>(path, words, env);
-        if (wait_until_listening(started.port, *started.program))
+        // Wine can take seconds to start a program on a loaded machine.
+        if (wait_until_listening(started.port, *started.program, started.program->windows() ? 60000 : 10000))
             return started;
-        started.failure = started.program->finish().out;
+        Outcome ended = started.program->finish(5000);
+        started.failure = ended.out + "[status " + std::to_string(ended.status) + "; standard error: " + ended.err + "]";
         started.program.reset();
-        if (started.failure.find("unable to bind socket") == std::string::npos)
+        if (ended.out.find("unable to bind socket") == std::string::npos)
             break;
     }
     return started;
