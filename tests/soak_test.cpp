@@ -124,8 +124,10 @@ std::string soak_run(unsigned seed)
         Client extra{GOOD, GREETING, "", ""};
         try {
             play(extra, port);
-        } catch (const std::exception &error) {
-            return std::string("a stand-in client could not play: ") + error.what();
+        } catch (const std::exception &) {
+            // Refused: the server took its third connection meanwhile and
+            // closed its listener; the checks below tell whether it reported.
+            break;
         }
         if (extra.received != ANSWER)
             return "a stand-in client got " + std::to_string(extra.received.size()) + " bytes";
