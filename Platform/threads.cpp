@@ -158,20 +158,23 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
     auto done = [&] {
         return wait_all ? std::all_of(waited, waited + count, ended) : std::any_of(waited, waited + count, ended);
     };
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec++;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (!done()) {
-        if (milliseconds == INFINITE)
+    if (milliseconds == INFINITE) {
+        while (!done())
             pthread_cond_wait(&thread_ended, &threads_mutex);
-        else if (pthread_cond_clockwait(&thread_ended, &threads_mutex, CLOCK_MONOTONIC, &deadline) == ETIMEDOUT &&
-                 !done())
-            return WAIT_TIMEOUT;
+    } else {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec++;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        while (!done()) {
+            if (pthread_cond_clockwait(&thread_ended, &threads_mutex, CLOCK_MONOTONIC, &deadline) == ETIMEDOUT &&
+                !done())
+                return WAIT_TIMEOUT;
+        }
     }
     if (wait_all)
         return WAIT_OBJECT_0;

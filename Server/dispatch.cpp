@@ -9,7 +9,7 @@ namespace {
 // Wine with 10057, POSIX with 10053.
 bool gone_before_taken(int code)
 {
-    return code == WSAECONNRESET || code == WSAENOTCONN || code == WSAECONNABORTED || code == WSAEINTR;
+    return code == WSAECONNRESET || code == WSAENOTCONN || code == WSAECONNABORTED;
 }
 
 SOCKET accept_client(SOCKET listener, struct sockaddr_in *peer, int *peer_length)

@@ -46,14 +46,6 @@ TEST(ClientOutput, UsageTextReachesAFileWhole)
     std::remove(file.c_str());
 }
 
-std::string escaped_run(const std::string &part, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; i++)
-        all += part;
-    return all;
-}
-
 struct AnswerCase {
     const char *name;
     std::vector<std::string> pieces;  // what the server sends, piece by piece
@@ -84,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A server cannot drive the user's terminal or forge lines.
                     AnswerCase{"TerminalControlsAndForgedLine", {"\x1b[2J\r\nserver says HELLO CLIENT\\\0"s},
                                "\\x1b[2J\\x0d\\x0aserver says HELLO CLIENT\\x5c"},
-                    AnswerCase{"FullBufferOfHighBytes", {std::string(4096, '\xe9')}, escaped_run("\\xe9", 4096)}),
+                    AnswerCase{"FullBufferOfHighBytes", {std::string(4096, '\xe9')}, repeated("\\xe9", 4096)}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return info.param.name; });
 
 struct PortCase {

@@ -30,13 +30,6 @@ std::unique_ptr<Program> start_in_shell(const std::string &setup, const std::str
     return std::make_unique<Program>("/bin/sh", words);
 }
 
-std::string good_exchange(std::uint16_t port)
-{
-    Connection client(port);
-    client.send(GREETING);
-    return client.read_to_end();
-}
-
 class ServerRefusedPort : public testing::TestWithParam<const char *> {};
 
 TEST_P(ServerRefusedPort, ReportsTheBindFailureForAPortThatReadsAsZero)

@@ -19,14 +19,6 @@ const std::string ANSWER = "HELLO CLIENT\0"s;
 const std::string ACCEPTED = "Accepted connection from client at 127.0.0.1\n";
 const std::string DOWN = "Server is down\n";
 
-std::string repeated(const std::string &part, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; i++)
-        all += part;
-    return all;
-}
-
 std::string complaint(const std::string &text)
 {
     return "Application:  client not using expected protocol " + text + "\n";
@@ -51,14 +43,6 @@ std::string masked(std::string output)
         output.replace(number, output.find('\n', number) - number, "?");
     }
     return output;
-}
-
-// What a good client gets back.
-std::string good_exchange(std::uint16_t port)
-{
-    Connection client(port);
-    client.send(GREETING);
-    return client.read_to_end();
 }
 
 class ServerTest : public testing::Test {

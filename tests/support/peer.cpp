@@ -313,6 +313,13 @@ void Connection::reset()
     fd_ = -1;
 }
 
+std::string good_exchange(std::uint16_t port)
+{
+    Connection client(port);
+    client.send(std::string("HELLO SERVER", sizeof "HELLO SERVER"));
+    return client.read_to_end();
+}
+
 ScriptedServer::ScriptedServer(Script script) : script_(std::move(script))
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

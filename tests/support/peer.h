@@ -33,6 +33,10 @@ StartedServer start_server(const std::string &path, std::string (*port_text)(std
 // (false when it is accepted or still pending then).
 bool connection_refused(std::uint16_t port, int timeout_ms);
 
+// One client that sends the client greeting with its zero byte; everything
+// the server sent back until it closed.
+std::string good_exchange(std::uint16_t port);
+
 // One scripted client connection.
 class Connection {
 public:

@@ -177,6 +177,14 @@ int occurrences(const std::string &text, const std::string &part)
     return found;
 }
 
+std::string repeated(const std::string &part, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += part;
+    return all;
+}
+
 bool Program::wait_for_output(const std::string &text, int count, int timeout_ms)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -68,6 +68,8 @@ private:
 
 // How many times PART stands in TEXT, without overlaps.
 int occurrences(const std::string &text, const std::string &part);
+// PART, TIMES over.
+std::string repeated(const std::string &part, int times);
 
 Outcome run_program(const std::string &path, const std::vector<std::string> &args,
                     const std::vector<std::string> &env = {});
