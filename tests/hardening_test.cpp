@@ -4,8 +4,12 @@
 #include "support/program.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <sstream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -137,27 +141,54 @@ int line_ends(std::string shown)
     return occurrences(shown, "\\n");
 }
 
-std::unique_ptr<Program> traced(const std::string &path, const std::vector<std::string> &args)
+// A program run under strace. The trace goes to a file of the test's own in
+// its working folder: it can be far larger than a pipe holds (the thread
+// sanitizer's start-up alone writes hundreds of kilobytes), and a full pipe
+// would stop the program while the test talks to it.
+struct Traced {
+    explicit Traced(std::string file) : trace_file(std::move(file)) {}
+    Traced(Traced &&) = default;
+    ~Traced() { std::remove(trace_file.c_str()); }  // also when a test stops halfway
+    std::unique_ptr<Program> program;
+    std::string trace_file;
+};
+
+Traced traced(const std::string &path, const std::vector<std::string> &args)
 {
-    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000"};
+    static int runs = 0;
+    Traced run("strace-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".log");
+    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000",
+                                      "-o", run.trace_file};
     for (const auto &word : command_for(path))
         words.push_back(word);
     words.insert(words.end(), args.begin(), args.end());
     // LeakSanitizer cannot work under ptrace; the other sanitizers can.
-    return std::make_unique<Program>(STRACE_PATH, words, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
+    run.program = std::make_unique<Program>(STRACE_PATH, words, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
+    return run;
 }
 
-// The traced run once it has printed LAST. Under Wine, strace would go on
-// tracing Wine's own helper processes after the program ended: it is told
-// to let go of them then, and its status is not the program's.
-Outcome finish_traced(Program &tracer, const std::string &last)
+// The end of a traced run, with the trace as its standard error.
+Outcome end_traced(Traced &run)
 {
+    Outcome ended = run.program->finish();
+    std::ifstream trace(run.trace_file);
+    ended.err = std::string(std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>());
+    return ended;
+}
+
+// The traced run once it has printed LAST, with the trace as its standard
+// error. Under Wine, strace would go on tracing Wine's own helper processes
+// after the program ended: it is told to let go of them then, and its
+// status is not the program's.
+Outcome finish_traced(Traced &run, const std::string &last)
+{
+    Program &tracer = *run.program;
     EXPECT_TRUE(tracer.wait_for_output(last, 1, 30000));
     if (tracer.windows()) {
         tracer.take_output(500);
         kill(tracer.pid(), SIGTERM);
     }
-    return tracer.finish();
+    return end_traced(run);
 }
 
 // The line end as strace shows it: CR LF on Windows.
@@ -166,8 +197,9 @@ std::string shown_line_end(const std::string &path) { return runs_under_wine(pat
 TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
 {
     std::uint16_t port = free_port();
-    auto server = traced(SERVER_PATH, {std::to_string(port)});
-    ASSERT_TRUE(wait_until_listening(port, *server, 30000)) << server->finish().err;
+    Traced traced_server = traced(SERVER_PATH, {std::to_string(port)});
+    Program *server = traced_server.program.get();
+    ASSERT_TRUE(wait_until_listening(port, *server, 30000)) << end_traced(traced_server).err.substr(0, 2000);
     {
         Connection flood(port);
         flood.send(std::string(4096, '\x01'));  // the longest complaint there is
@@ -179,7 +211,7 @@ TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
         EXPECT_EQ(wrong.read_to_end(), "");
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
-    Outcome run = finish_traced(*server, "Server is down\n");
+    Outcome run = finish_traced(traced_server, "Server is down\n");
     std::vector<std::string> writes = writes_to_stdout(run.err);
     EXPECT_EQ(static_cast<int>(writes.size()), occurrences(run.out, "\n")) << run.out;
     const std::string line_end = shown_line_end(SERVER_PATH);
@@ -195,11 +227,13 @@ TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
 TEST(OneWrite, ClientMessagesAndUsageAreOneWriteEach)
 {
     ScriptedServer server(Script{{ANSWER}});
-    Outcome run = finish_traced(*traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())}), "server says");
+    Traced client = traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
+    Outcome run = finish_traced(client, "server says");
     const std::string line_end = shown_line_end(CLIENT_PATH);
     EXPECT_EQ(writes_to_stdout(run.err), (std::vector<std::string>{"You are connected to the server" + line_end,
                                                                    "server says HELLO CLIENT" + line_end}));
-    Outcome usage = finish_traced(*traced(CLIENT_PATH, {}), "Usage:");
+    Traced usage_run = traced(CLIENT_PATH, {});
+    Outcome usage = finish_traced(usage_run, "Usage:");
     EXPECT_EQ(writes_to_stdout(usage.err), std::vector<std::string>{"Usage:\\t client1 [hostname] [portno]"});
 }
 
