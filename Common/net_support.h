@@ -5,6 +5,13 @@
 
 #include <winsock.h>
 
+// printf-style checking of a format, where the compiler offers it.
+#if defined(__GNUC__) || defined(__clang__)
+#define PRINTF_LIKE(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
+#else
+#define PRINTF_LIKE(format_index, first_argument)
+#endif
+
 constexpr char CLIENT_GREETING[] = "HELLO SERVER";
 constexpr char SERVER_GREETING[] = "HELLO CLIENT";
 constexpr int GREETING_BUFFER_SIZE = 4096;
@@ -25,7 +32,7 @@ void unbuffer_output(void);
 
 // Prints one whole message with one write to standard output, so a reader
 // never sees part of a line and threads never mix their messages.
-void print_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void print_message(const char *format, ...) PRINTF_LIKE(1, 2);
 
 // STATUS, or 1 when any message could not be written: a lost log is a
 // failed run.

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Windows programs of both presets under
-# Wine, and the POSIX build three times: as is (with the Windows and mixed
-# runs), under AddressSanitizer with UndefinedBehaviorSanitizer, and under
-# ThreadSanitizer. The build folders are the test command's own, and testing
-# is forced on, so no other recipe can turn the tests off.
+# Builds and runs every test: the Windows programs of the MinGW-w64 and the
+# clang-cl presets under Wine, and the POSIX build three times: as is (with
+# the Windows, mixed and package runs), under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer. The build folders
+# are the test command's own, and testing is forced on, so no other recipe
+# can turn the tests off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-WINDOWS=1
 source scripts/tools.sh
 
 strict=(-DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-for preset in windows-x86 windows-x64; do
+windows_builds=()
+for preset in windows-x86 windows-x64 windows-clang-cl-x86 windows-clang-cl-x64; do
   echo "=== Windows build: $preset"
   cmake --preset "$preset" "${strict[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  windows_builds+=("$PWD/build-$preset")
 done
 
-windows=(-DWINDOWS_X86_DIR="$PWD/build-windows-x86" -DWINDOWS_X64_DIR="$PWD/build-windows-x64")
+windows=("-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")")
 for variant in "build-test:" "build-test-asan:address,undefined" "build-test-tsan:thread"; do
   dir=${variant%%:*}
   sanitize=${variant#*:}

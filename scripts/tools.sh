@@ -1,31 +1,50 @@
-# Sourced by the other scripts: makes sure the build tools are there,
-# installing Debian's packages when they are missing and we may. With
-# WINDOWS=1 set first, also the Windows cross-compilers and Wine.
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-command -v man >/dev/null || need+=(man-db)
-command -v strace >/dev/null || need+=(strace)
-command -v ip >/dev/null || need+=(iproute2)
-command -v unshare >/dev/null || need+=(util-linux)
-if [ "${WINDOWS:-0}" = 1 ]; then
+# Sourced by the test command: makes sure every tool the tests need is
+# there, installing Debian's packages when they are missing and we may, and
+# failing with the names of those it could not install.
+missing_tools() {
+  local need=()
+  command -v cmake >/dev/null || need+=(cmake)
+  command -v g++ >/dev/null || need+=(g++)
+  command -v ninja >/dev/null || need+=(ninja-build)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v man >/dev/null || need+=(man-db)
+  command -v strace >/dev/null || need+=(strace)
+  command -v ip >/dev/null || need+=(iproute2)
+  command -v unshare >/dev/null || need+=(util-linux)
+  command -v dpkg-deb >/dev/null || need+=(dpkg)
+  # The Windows builds: MinGW-w64, Wine, and the clang-cl stand-in for
+  # Visual Studio's toolchain with Wine's SDK files.
   command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
   [ -x /usr/lib/wine/wine ] || need+=(wine32:i386)
   [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
   command -v wineserver >/dev/null || need+=(wine)
-fi
-if [ ${#need[@]} -gt 0 ]; then
+  [ -x /usr/lib/llvm-14/bin/clang-cl ] || need+=(clang-14)
+  [ -x /usr/lib/llvm-14/bin/lld-link ] || need+=(lld-14)
+  [ -x /usr/lib/llvm-14/bin/llvm-lib ] || need+=(llvm-14)
+  [ -f /usr/lib/llvm-14/include/c++/v1/cstring ] || need+=(libc++-14-dev)
+  [ -f /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/libmsvcrt.a ] || need+=(libwine-dev)
+  [ -f /usr/lib/i386-linux-gnu/wine/i386-windows/libmsvcrt.a ] || need+=(libwine-dev:i386)
+  echo "${need[*]}"
+}
+
+need=$(missing_tools)
+if [ -n "$need" ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing ${need[*]}..."
-    case " ${need[*]} " in
+    echo "Installing $need..."
+    case " $need " in
       *:i386*) dpkg --add-architecture i386 ;;
     esac
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+    # shellcheck disable=SC2086
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null || true
+    need=$(missing_tools)
+    if [ -n "$need" ]; then
+      echo "Could not install these Debian packages: $need" >&2
+      exit 1
+    fi
   else
-    echo "Missing: ${need[*]}. Install these Debian packages (as root: apt-get install ${need[*]}; wine32:i386 needs dpkg --add-architecture i386 first) and run again." >&2
+    echo "Missing: $need. Install these Debian packages (as root: apt-get install $need; the :i386 ones need dpkg --add-architecture i386 first) and run again." >&2
     exit 1
   fi
 fi
