@@ -214,6 +214,51 @@ TEST_F(ServerTest, ComplaintsOfConcurrentClientsComeOutWhole)
     EXPECT_EQ(run.status, 0);
 }
 
+// Standard output as a parent may hand it over: a small pipe read slowly,
+// a non-blocking one read late, or both. Each long complaint still comes
+// out whole and apart from the others, and none is lost.
+struct OutputCase {
+    const char *name;
+    OutputPipe pipe;
+    int read_after_ms;  // how long nobody reads once the clients have sent
+};
+
+class ServerOutput : public ServerTest, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(ServerOutput, KeepsEveryLongComplaintWhole)
+{
+    port = free_port();
+    server = std::make_unique<Program>(SERVER_PATH, std::vector<std::string>{std::to_string(port)},
+                                       std::vector<std::string>{}, GetParam().pipe);
+    ASSERT_TRUE(wait_until_listening(port, *server, server->windows() ? 60000 : 10000)) << server->finish().out;
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 3; i++) {
+        clients.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(server->wait_for_output(ACCEPTED, i + 1));
+    }
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; i++) {
+        clients[i]->send(std::string(4096, static_cast<char>(1 + i)));
+        shown.push_back(complaint(repeated("\\x0" + std::to_string(1 + i), 4096)));
+    }
+    usleep(static_cast<useconds_t>(GetParam().read_after_ms) * 1000);
+    Outcome run = finish();
+    EXPECT_EQ(run.status, 0);
+    std::string out = masked(run.out);
+    for (const auto &whole : shown)
+        EXPECT_EQ(occurrences(out, whole), 1) << "a complaint was cut, mixed or lost";
+    std::string report = thread_report() + DOWN;
+    EXPECT_EQ(out.size(), 3 * ACCEPTED.size() + shown[0].size() * 3 + report.size());
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report.size())), report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, ServerOutput,
+    testing::Values(OutputCase{"SmallSlowPipe", {4096, false, 512}, 0},
+                    OutputCase{"NonBlockingPipeReadLate", {4096, true, 0}, 1000},
+                    OutputCase{"SmallSlowNonBlockingPipe", {4096, true, 512}, 0}),
+    [](const testing::TestParamInfo<OutputCase> &info) { return info.param.name; });
+
 TEST_F(ServerTest, RefusesAFourthClientAtOnce)
 {
     start();

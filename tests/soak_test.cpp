@@ -5,6 +5,9 @@
 #include "support/program.h"
 
 #include <atomic>
+#include <charconv>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -172,16 +175,33 @@ std::string soak_run(unsigned seed)
     return found;
 }
 
-unsigned setting(const char *name, unsigned fallback)
+// The setting NAME from the environment, FALLBACK when unset; false, with
+// the test failed and the setting named, when it is no number from LOWEST
+// to HIGHEST: a typing error must not become a soak of no runs, or of
+// endless ones.
+bool setting(const char *name, unsigned lowest, unsigned highest, unsigned fallback, unsigned *value)
 {
-    const char *value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : fallback;
+    const char *text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        *value = fallback;
+        return true;
+    }
+    unsigned long long read = 0;
+    const char *end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, read);
+    if (error != std::errc() || stop != end || read < lowest || read > highest) {
+        ADD_FAILURE() << name << "=" << text << " is not a number from " << lowest << " to " << highest;
+        return false;
+    }
+    *value = static_cast<unsigned>(read);
+    return true;
 }
 
 TEST(Soak, ServerRunsWithRandomClientsEndCleanly)
 {
-    const unsigned seed = setting("SOAK_SEED", 20261218);
-    const unsigned runs = setting("SOAK_RUNS", 300);
+    unsigned seed, runs;
+    if (!setting("SOAK_SEED", 0, UINT_MAX, 20261218, &seed) || !setting("SOAK_RUNS", 1, 1000000, 300, &runs))
+        return;
     const unsigned workers = std::max(2u, std::min(6u, std::thread::hardware_concurrency()));
 
     std::atomic<unsigned> next{0};

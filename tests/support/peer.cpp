@@ -271,46 +271,40 @@ bool connection_refused(std::uint16_t port, int timeout_ms)
     return refused;
 }
 
-Connection::Connection(std::uint16_t port)
+Connection::Connection(std::uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    if (!fd_.open())
         throw std::runtime_error(std::string("no socket for a client: ") + std::strerror(errno));
     sockaddr_in address = loopback(port);
-    if (connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+    if (connect(fd_.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         throw std::runtime_error("cannot connect to port " + std::to_string(port));
 }
 
-Connection::~Connection()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
+Connection::~Connection() = default;
 
 void Connection::send(const std::string &bytes)
 {
-    ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-std::string Connection::read_to_end(int timeout_ms) { return read_until_closed(fd_, timeout_ms); }
+std::string Connection::read_to_end(int timeout_ms) { return read_until_closed(fd_.get(), timeout_ms); }
 
 bool Connection::closed_without_data(int timeout_ms)
 {
-    pollfd wait_for = {fd_, POLLIN, 0};
+    pollfd wait_for = {fd_.get(), POLLIN, 0};
     if (poll(&wait_for, 1, timeout_ms) <= 0)
         return false;
     char byte;
-    return recv(fd_, &byte, 1, 0) <= 0;
+    return recv(fd_.get(), &byte, 1, 0) <= 0;
 }
 
-void Connection::close_sending() { shutdown(fd_, SHUT_WR); }
+void Connection::close_sending() { shutdown(fd_.get(), SHUT_WR); }
 
 void Connection::reset()
 {
     linger abort = {1, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    close(fd_);
-    fd_ = -1;
+    setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    fd_.reset();
 }
 
 std::string good_exchange(std::uint16_t port)
@@ -320,13 +314,14 @@ std::string good_exchange(std::uint16_t port)
     return client.read_to_end();
 }
 
-ScriptedServer::ScriptedServer(Script script) : script_(std::move(script))
+ScriptedServer::ScriptedServer(Script script)
+    : script_(std::move(script)), listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (bind(listener_.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener_.get(), 1) != 0 ||
+        getsockname(listener_.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
         throw std::runtime_error("scripted server cannot listen");
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve(); });
@@ -334,10 +329,9 @@ ScriptedServer::ScriptedServer(Script script) : script_(std::move(script))
 
 ScriptedServer::~ScriptedServer()
 {
-    shutdown(listener_, SHUT_RDWR);  // ends a wait for a client that never came
+    shutdown(listener_.get(), SHUT_RDWR);  // ends a wait for a client that never came
     if (thread_.joinable())
         thread_.join();
-    close(listener_);
 }
 
 std::string ScriptedServer::received()
@@ -349,9 +343,10 @@ std::string ScriptedServer::received()
 
 void ScriptedServer::serve()
 {
-    int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0)
+    Descriptor connection(accept(listener_.get(), nullptr, nullptr));
+    if (!connection.open())
         return;
+    int fd = connection.get();
     // The greeting first: 13 bytes, or whatever came before a pause.
     pollfd wait_for = {fd, POLLIN, 0};
     while (received_.size() < 13 && poll(&wait_for, 1, 2000) > 0) {
@@ -370,5 +365,4 @@ void ScriptedServer::serve()
         shutdown(fd, SHUT_WR);
     }
     received_ += read_until_closed(fd, 60000);
-    close(fd);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/descriptor.h"
 #include "support/program.h"
 
 // A port on 127.0.0.1 that nothing listens on right now, and that this
@@ -56,7 +57,7 @@ public:
     void reset();
 
 private:
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // What a scripted server does with the one connection it takes.
@@ -79,7 +80,7 @@ private:
     void serve();
 
     Script script_;
-    int listener_ = -1;
+    Descriptor listener_;
     std::uint16_t port_ = 0;
     std::string received_;
     std::thread thread_;

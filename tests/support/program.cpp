@@ -82,11 +82,48 @@ std::vector<std::string> command_for(const std::string &path)
     return {loader, path};
 }
 
-Program::Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
+namespace {
+
+// The environment of a child: this process's, with each of CHANGES
+// (NAME=VALUE) in place of an inherited entry of the same name.
+std::vector<std::string> child_environment(const std::vector<std::string> &changes)
 {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    auto name_of = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    for (char **entry = environ; *entry != nullptr; entry++) {
+        std::string inherited = *entry;
+        bool replaced = std::any_of(changes.begin(), changes.end(),
+                                    [&](const std::string &change) { return name_of(change) == name_of(inherited); });
+        if (!replaced)
+            entries.push_back(inherited);
+    }
+    entries.insert(entries.end(), changes.begin(), changes.end());
+    return entries;
+}
+
+// A pipe as two owned ends.
+void make_pipe(Descriptor &read_end, Descriptor &write_end)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+    read_end.reset(ends[0]);
+    write_end.reset(ends[1]);
+}
+
+}  // namespace
+
+Program::Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env,
+                 const OutputPipe &output)
+    : read_at_most_(output.read_at_most)
+{
+    Descriptor out_write, err_write;
+    make_pipe(out_pipe_, out_write);
+    make_pipe(err_pipe_, err_write);
+    if (output.capacity > 0 && fcntl(out_write.get(), F_SETPIPE_SZ, output.capacity) < 0)
+        throw std::runtime_error(std::string("cannot size the output pipe: ") + std::strerror(errno));
+    if (output.nonblocking && fcntl(out_write.get(), F_SETFL, fcntl(out_write.get(), F_GETFL) | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make the output pipe non-blocking");
 
     // Also a Windows program started through the shell.
     windows_ = runs_under_wine(path) || std::any_of(args.begin(), args.end(), runs_under_wine);
@@ -97,10 +134,7 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> entries;
-    for (char **entry = environ; *entry != nullptr; entry++)
-        entries.emplace_back(*entry);
-    entries.insert(entries.end(), env.begin(), env.end());
+    std::vector<std::string> entries = child_environment(env);
     std::vector<char *> envp;
     for (auto &entry : entries)
         envp.push_back(entry.data());
@@ -109,14 +143,10 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
     int result = posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    out_fd_ = out_pipe[0];
-    err_fd_ = err_pipe[0];
     if (result != 0)
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(result));
 }
@@ -127,34 +157,32 @@ Program::~Program()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    if (out_fd_ >= 0)
-        close(out_fd_);
-    if (err_fd_ >= 0)
-        close(err_fd_);
 }
 
 // Reads whatever either pipe has within TIMEOUT_MS; false once both are closed.
 bool Program::read_some(int timeout_ms)
 {
-    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-    if (out_fd_ < 0 && err_fd_ < 0)
+    if (!out_pipe_.open() && !err_pipe_.open())
         return false;
+    pollfd fds[2] = {{out_pipe_.get(), POLLIN, 0}, {err_pipe_.get(), POLLIN, 0}};
     if (poll(fds, 2, timeout_ms) <= 0)
         return true;
-    int *ends[2] = {&out_fd_, &err_fd_};
+    Descriptor *ends[2] = {&out_pipe_, &err_pipe_};
     std::string *texts[2] = {&out_, &err_};
     for (int i = 0; i < 2; i++) {
         if (fds[i].fd < 0 || fds[i].revents == 0)
             continue;
         char buffer[8192];
-        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        std::size_t most = read_at_most_ > 0 ? static_cast<std::size_t>(read_at_most_) : sizeof buffer;
+        ssize_t n = read(fds[i].fd, buffer, std::min(most, sizeof buffer));
         if (n > 0) {
             texts[i]->append(buffer, static_cast<size_t>(n));
         } else if (n == 0 || errno != EINTR) {
-            close(fds[i].fd);
-            *ends[i] = -1;
+            ends[i]->reset();
         }
     }
+    if (read_at_most_ > 0)
+        usleep(1000);  // a slow reader
     normalise_line_ends();
     return true;
 }
@@ -189,7 +217,7 @@ bool Program::wait_for_output(const std::string &text, int count, int timeout_ms
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (occurrences(out_, text) < count) {
-        if (out_fd_ < 0 || Clock::now() >= deadline)
+        if (!out_pipe_.open() || Clock::now() >= deadline)
             return false;
         read_some(remaining_ms(deadline));
     }
@@ -211,7 +239,7 @@ bool Program::running()
 Outcome Program::finish(int timeout_ms)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (running() && (out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < deadline)
+    while (running() && (out_pipe_.open() || err_pipe_.open()) && Clock::now() < deadline)
         read_some(std::min(remaining_ms(deadline), 10));
     while (running() && Clock::now() < deadline)
         usleep(1000);
@@ -219,7 +247,7 @@ Outcome Program::finish(int timeout_ms)
     // open (a wineserver that the program started), so a pause ends the
     // reading as well as the pipes' end.
     for (auto drained = Clock::now() + std::chrono::milliseconds(200);
-         (out_fd_ >= 0 || err_fd_ >= 0) && Clock::now() < drained;)
+         (out_pipe_.open() || err_pipe_.open()) && Clock::now() < drained;)
         read_some(10);
     if (running()) {
         kill(pid_, SIGKILL);

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include "support/descriptor.h"
+
 struct Outcome {
     int status = -1;  // exit status, or -1 when it did not exit normally
     std::string out;
@@ -28,11 +30,20 @@ bool runs_under_wine(const std::string &path);
 // The command that runs PATH: the path itself, or Wine's loader and the path.
 std::vector<std::string> command_for(const std::string &path);
 
+// How a program's standard output pipe is made and read; the defaults are
+// the system's pipe, read as fast as it fills.
+struct OutputPipe {
+    int capacity = 0;          // bytes, 0 for the system's default
+    bool nonblocking = false;  // the program's end non-blocking, as a parent may leave it
+    int read_at_most = 0;      // when not 0: bytes read at a time, with a pause between
+};
+
 class Program {
 public:
-    // Starts PATH with ARGS (not counting the program's name); ENV adds
-    // NAME=VALUE entries to this process's environment.
-    Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env = {});
+    // Starts PATH with ARGS (not counting the program's name); ENV holds
+    // NAME=VALUE entries that replace or add to this process's environment.
+    Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+            const OutputPipe &output = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -56,10 +67,11 @@ private:
     void normalise_line_ends();
 
     bool windows_ = false;  // its line ends are CR LF
+    int read_at_most_ = 0;
 
     pid_t pid_ = -1;
-    int out_fd_ = -1;
-    int err_fd_ = -1;
+    Descriptor out_pipe_;
+    Descriptor err_pipe_;
     int status_ = -1;
     bool reaped_ = false;
     std::string out_;

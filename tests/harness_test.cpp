@@ -1,0 +1,43 @@
+// What the test harness promises the tests: its surroundings cannot change
+// what a test asked for, and a fixture that fails to start leaks nothing.
+#include "support/peer.h"
+#include "support/program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Harness, TheTestsOwnEnvironmentEntriesReplaceInheritedOnes)
+{
+    ASSERT_EQ(setenv("PLATFORM_FAULTS", "inherited", 1), 0);
+    Outcome run = run_program("/usr/bin/printenv", {"PLATFORM_FAULTS"}, {"PLATFORM_FAULTS=the test's"});
+    unsetenv("PLATFORM_FAULTS");
+    EXPECT_EQ(run.out, "the test's\n");
+}
+
+int open_descriptors()
+{
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+TEST(Harness, FixturesThatCannotStartCloseWhatTheyOpened)
+{
+    const int before = open_descriptors();
+    std::uint16_t nobody = free_port();
+    const int with_reservation = open_descriptors();  // free_port keeps a lock on its port
+    EXPECT_THROW(Connection{nobody}, std::runtime_error);
+    EXPECT_THROW(Program("/nonexistent/program", {}), std::runtime_error);
+    EXPECT_EQ(open_descriptors(), with_reservation);
+    EXPECT_LE(with_reservation - before, 1);
+}
+
+}  // namespace
