@@ -5,17 +5,16 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 
 namespace winsock_layer {
 
-bool fault_point(const char *operation)
+int fault_point(const char *operation, int usual_code)
 {
     static std::mutex mutex;
-    static std::set<std::pair<std::string, int>> due;  // operation, which call
+    static std::map<std::pair<std::string, int>, int> due;  // operation and which call: its code, or 0 for the usual
     static std::map<std::string, int> calls;
     static bool parsed = false;
 
@@ -26,11 +25,17 @@ bool fault_point(const char *operation)
         std::istringstream words(faults ? faults : "");
         for (std::string word; words >> word;) {
             std::size_t colon = word.find(':');
-            if (colon != std::string::npos)
-                due.emplace(word.substr(0, colon), std::atoi(word.c_str() + colon + 1));
+            if (colon == std::string::npos)
+                continue;
+            std::size_t second = word.find(':', colon + 1);
+            int code = second == std::string::npos ? 0 : std::atoi(word.c_str() + second + 1);
+            due[{word.substr(0, colon), std::atoi(word.c_str() + colon + 1)}] = code;
         }
     }
-    return due.count({operation, ++calls[operation]}) != 0;
+    auto fault = due.find({operation, ++calls[operation]});
+    if (fault == due.end())
+        return 0;
+    return fault->second != 0 ? fault->second : usual_code;
 }
 
 }  // namespace winsock_layer

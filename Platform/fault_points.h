@@ -1,14 +1,18 @@
 // Fault points let a test build make one chosen call of an operation fail,
-// e.g. PLATFORM_FAULTS="accept:2 CreateThread:1". Shipped builds compile
-// them away and have no such switch.
+// with the operation's usual code or with one given: PLATFORM_FAULTS=
+// "accept:2 CreateThread:1 accept:3:10054" fails the second accept with its
+// usual code, the first thread start, and the third accept with 10054.
+// Shipped builds compile them away and have no such switch.
 #pragma once
 
 namespace winsock_layer {
 
+// 0 when this call of OPERATION goes ahead; otherwise the code it fails
+// with, USUAL_CODE unless the fault names another.
 #ifdef PLATFORM_FAULT_POINTS
-bool fault_point(const char *operation);
+int fault_point(const char *operation, int usual_code);
 #else
-inline bool fault_point(const char *) { return false; }
+inline int fault_point(const char *, int) { return 0; }
 #endif
 
 }  // namespace winsock_layer

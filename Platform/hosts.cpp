@@ -56,8 +56,8 @@ struct hostent *gethostbyname(const char *name)
         return no_record(WSANOTINITIALISED);
     if (name == nullptr)
         return no_record(WSAEFAULT);
-    if (fault_point("gethostbyname"))
-        return no_record(WSAHOST_NOT_FOUND);
+    if (int code = fault_point("gethostbyname", WSAHOST_NOT_FOUND))
+        return no_record(code);
     return look_up([name](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyname_r(name, out, buffer, size, found, error);
     });
@@ -71,8 +71,8 @@ struct hostent *gethostbyaddr(const char *addr, int len, int type)
         return no_record(WSAEAFNOSUPPORT);
     if (addr == nullptr || len != 4)
         return no_record(WSAEFAULT);
-    if (fault_point("gethostbyaddr"))
-        return no_record(WSANO_DATA);
+    if (int code = fault_point("gethostbyaddr", WSANO_DATA))
+        return no_record(code);
     return look_up([addr](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyaddr_r(addr, 4, AF_INET, out, buffer, size, found, error);
     });

@@ -253,8 +253,8 @@ bool layer_started()
 
 int WSAStartup(WORD version_requested, LPWSADATA data)
 {
-    if (fault_point("WSAStartup"))
-        return WSASYSNOTREADY;
+    if (int code = fault_point("WSAStartup", WSASYSNOTREADY))
+        return code;
     if (data == nullptr)
         return WSAEFAULT;
     std::memset(data, 0, sizeof *data);
@@ -296,8 +296,8 @@ SOCKET socket(int af, int type, int protocol)
         return fail_socket(WSAESOCKTNOSUPPORT);
     if (protocol != 0 && protocol != LAYER_IPPROTO_TCP)
         return fail_socket(WSAEPROTONOSUPPORT);
-    if (fault_point("socket"))
-        return fail_socket(WSAEMFILE);
+    if (int code = fault_point("socket", WSAEMFILE))
+        return fail_socket(code);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0)
         return fail_socket(error_from_errno(errno));
@@ -326,8 +326,8 @@ int listen(SOCKET s, int backlog)
     Use use(s);
     if (!use.valid())
         return SOCKET_ERROR;
-    if (fault_point("listen"))
-        return fail(WSAENOBUFS);
+    if (int code = fault_point("listen", WSAENOBUFS))
+        return fail(code);
     // Linux would bind an unbound socket to some port; the original refuses.
     ::sockaddr_in local;
     socklen_t length = sizeof local;
@@ -347,8 +347,8 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
         return INVALID_SOCKET;
     if (addr != nullptr && (addrlen == nullptr || *addrlen < static_cast<int>(sizeof(sockaddr_in))))
         return fail_socket(WSAEFAULT);
-    if (fault_point("accept"))
-        return fail_socket(WSAEMFILE);
+    if (int code = fault_point("accept", WSAEMFILE))
+        return fail_socket(code);
 
     ::sockaddr_in peer;
     int connection;

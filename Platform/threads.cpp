@@ -86,8 +86,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (winsock_layer::fault_point("CreateThread")) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (int code = winsock_layer::fault_point("CreateThread", ERROR_NOT_ENOUGH_MEMORY)) {
+        SetLastError(static_cast<DWORD>(code));
         return nullptr;
     }
 
@@ -183,6 +183,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
 {
+    if (int code = winsock_layer::fault_point("GetExitCodeThread", ERROR_INVALID_HANDLE)) {
+        SetLastError(static_cast<DWORD>(code));
+        return FALSE;
+    }
     Lock lock(threads_mutex);
     Thread *found = find(thread);
     if (found == nullptr || exit_code == nullptr) {

@@ -108,13 +108,20 @@ int serve_clients(SOCKET listener)
     int last = wait_for_threads(threads, accepted);
     if (status == 0 && last >= 0)
         print_message("Last thread to finish was thread #%d\n", last);
+    bool report = status == 0;
     for (int i = 0; i < accepted; i++) {
         if (threads[i] == NULL)
             continue;
-        if (status == 0) {
+        if (report) {
             DWORD exit_code;
-            GetExitCodeThread(threads[i], &exit_code);
-            print_message("Thread %d terminou: codigo=%d\n", i, static_cast<int>(exit_code));
+            if (GetExitCodeThread(threads[i], &exit_code)) {
+                print_message("Thread %d terminou: codigo=%d\n", i, static_cast<int>(exit_code));
+            } else {
+                // Never a code it did not get; the thread services share
+                // the sockets' last-error slot, as on the original platform.
+                report_error("Error: unable to get thread exit code\n");
+                status = 1;
+            }
         }
         CloseHandle(threads[i]);
     }

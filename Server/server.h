@@ -18,7 +18,8 @@ int bind_port(SOCKET listener, const struct sockaddr_in *local);
 
 // Accepts MAX_CLIENTS connections on the listening socket, serves each on a
 // connection thread and prints the report; 0, or 1 after an accept failure
-// (once the threads already started have ended). Closes the listener after
+// (once the threads already started have ended) or when a thread's exit
+// code could not be read. Closes the listener after
 // the last accept, so later clients are refused at once.
 int serve_clients(SOCKET listener);
 

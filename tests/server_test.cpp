@@ -434,6 +434,42 @@ TEST_P(FaultPointServerAccept, StillServesTheClientsAlreadyAcceptedAndEndsWithSt
 
 INSTANTIATE_TEST_SUITE_P(WhichAccept, FaultPointServerAccept, testing::Values(1, 2, 3));
 
+// The codes of a peer that went away before it was taken make the server go
+// on to the next connection; any other code ends the serving.
+struct AcceptCodeCase {
+    const char *name;
+    int code;
+    bool goes_on;
+};
+
+class FaultPointServerAcceptCode : public ServerTest, public testing::WithParamInterface<AcceptCodeCase> {};
+
+TEST_P(FaultPointServerAcceptCode, GoesOnOnlyPastPeersThatWentAway)
+{
+    const std::string code = std::to_string(GetParam().code);
+    start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=accept:2:" + code});
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    if (GetParam().goes_on) {
+        EXPECT_EQ(good_exchange(port), ANSWER);
+        EXPECT_EQ(good_exchange(port), ANSWER);
+    }
+    Outcome run = finish();
+    if (GetParam().goes_on) {
+        EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+        EXPECT_EQ(run.status, 0);
+    } else {
+        EXPECT_EQ(run.out, ACCEPTED + "Error " + code + ": Error: accept failed\n\n" + DOWN);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, FaultPointServerAcceptCode,
+                         testing::Values(AcceptCodeCase{"ConnectionAborted", 10053, true},
+                                         AcceptCodeCase{"ConnectionReset", 10054, true},
+                                         AcceptCodeCase{"NotConnected", 10057, true},
+                                         AcceptCodeCase{"NoBufferSpace", 10055, false}),
+                         [](const testing::TestParamInfo<AcceptCodeCase> &info) { return info.param.name; });
+
 using FaultPointServerThreads = ServerTest;
 
 TEST_F(FaultPointServerThreads, GoesOnWhenAConnectionThreadCannotStart)
@@ -463,6 +499,19 @@ TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
     Outcome run = finish();
     EXPECT_EQ(run.out, expected + DOWN);
     EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(FaultPointServerThreads, ReportsAnExitCodeItCouldNotReadAndEndsWithStatus1)
+{
+    start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=GetExitCodeThread:2"});
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + "Last thread to finish was thread #?\n" +
+                                   "Thread 0 terminou: codigo=0\n" +
+                                   "Error 6: Error: unable to get thread exit code\n\n" +
+                                   "Thread 2 terminou: codigo=0\n" + DOWN);
+    EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace
