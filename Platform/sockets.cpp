@@ -258,14 +258,16 @@ int WSAStartup(WORD version_requested, LPWSADATA data)
     if (data == nullptr)
         return WSAEFAULT;
     std::memset(data, 0, sizeof *data);
-    data->wVersion = MAKEWORD(1, 1);
+    // A layer of versions 1.0 and 1.1: a request for 1.0 gets 1.0, a request
+    // for 1.1 or later gets 1.1, and one below 1.0 is refused.
+    if (LOBYTE(version_requested) < 1)
+        return WSAVERNOTSUPPORTED;
+    data->wVersion = version_requested == MAKEWORD(1, 0) ? MAKEWORD(1, 0) : MAKEWORD(1, 1);
     data->wHighVersion = MAKEWORD(1, 1);
     std::strcpy(data->szDescription, "Sockets layer over POSIX");
     std::strcpy(data->szSystemStatus, "Running");
     data->iMaxSockets = MOST_SOCKETS;
     data->iMaxUdpDg = 0xffbb;
-    if (LOBYTE(version_requested) < 1 || (LOBYTE(version_requested) == 1 && HIBYTE(version_requested) < 1))
-        return WSAVERNOTSUPPORTED;
 
     Lock lock(layer_mutex);
     ++startups;

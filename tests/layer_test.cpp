@@ -70,6 +70,47 @@ TEST(SocketLayerStartup, RefusesSocketsUntilStartedAndReleasesThemOnCleanup)
     WSACleanup();
 }
 
+// What WSAStartup answers, as the Windows Sockets documentation gives it for
+// a layer of versions 1.0 and 1.1. The rows that depend on the highest
+// version run here only: Windows itself offers up to 2.2, and grants that.
+struct StartupCase {
+    const char *name;
+    WORD requested;
+    int result;
+    WORD granted;  // wVersion, on success
+    bool depends_on_highest;
+};
+
+class SocketLayerStartupVersion : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(SocketLayerStartupVersion, AnswersAsDocumented)
+{
+    const StartupCase &row = GetParam();
+#ifdef _WIN32
+    if (row.depends_on_highest)
+        GTEST_SKIP() << "Windows offers versions up to 2.2";
+#endif
+    WSADATA details;
+    int result = WSAStartup(row.requested, &details);
+    EXPECT_EQ(result, row.result);
+    if (result != 0)
+        return;
+    EXPECT_EQ(details.wVersion, row.granted);
+#ifndef _WIN32
+    EXPECT_EQ(details.wHighVersion, MAKEWORD(1, 1));
+#endif
+    WSACleanup();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SocketLayerStartupVersion,
+    testing::Values(StartupCase{"Below1", MAKEWORD(0, 9), WSAVERNOTSUPPORTED, 0, false},
+                    StartupCase{"Version1_0", MAKEWORD(1, 0), 0, MAKEWORD(1, 0), false},
+                    StartupCase{"Version1_1", MAKEWORD(1, 1), 0, MAKEWORD(1, 1), false},
+                    StartupCase{"Version2_2", MAKEWORD(2, 2), 0, MAKEWORD(1, 1), true},
+                    StartupCase{"Version3_0", MAKEWORD(3, 0), 0, MAKEWORD(1, 1), true}),
+    [](const testing::TestParamInfo<StartupCase> &info) { return info.param.name; });
+
 // How many descriptors this process holds; -1 where the platform does not
 // tell (on Windows sockets are no descriptors).
 int open_descriptors()
