@@ -5,20 +5,25 @@ constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
 }
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace winsock_layer {
 
 namespace {
 
-// One host record per thread, valid until that thread's next lookup. The
-// room is fixed: a record that does not fit is a failed lookup, never an
-// allocation that could throw.
+// One host record per thread, valid until that thread's next lookup. Its
+// room grows until the record fits, however many names and addresses it
+// holds; only memory that cannot be had fails the lookup, never an abort.
 struct HostStorage {
     ::hostent posix;
     hostent record;
-    char buffer[8192];
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    ~HostStorage() { std::free(buffer); }
 };
 thread_local HostStorage storage;
 
@@ -29,13 +34,29 @@ struct hostent *no_record(int code)
     return nullptr;
 }
 
+// Room for SIZE bytes at least; false when memory runs out.
+bool make_room(std::size_t size)
+{
+    if (storage.size >= size)
+        return true;
+    void *larger = std::realloc(storage.buffer, size);
+    if (larger == nullptr)
+        return false;
+    storage.buffer = static_cast<char *>(larger);
+    storage.size = size;
+    return true;
+}
+
 template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
     ::hostent *found = nullptr;
     int resolver_error = 0;
-    int result = lookup(&storage.posix, storage.buffer, sizeof storage.buffer, &found, &resolver_error);
-    if (result == ERANGE)
-        return no_record(WSAENOBUFS);
+    int result = ERANGE;
+    for (std::size_t size = 8192; result == ERANGE; size *= 2) {
+        if (size > (std::size_t(1) << 30) || !make_room(size))
+            return no_record(WSAENOBUFS);
+        result = lookup(&storage.posix, storage.buffer, storage.size, &found, &resolver_error);
+    }
     if (found == nullptr)
         return no_record(error_from_resolver(resolver_error, result));
     if (found->h_addrtype != AF_INET)
@@ -58,6 +79,13 @@ struct hostent *gethostbyname(const char *name)
         return no_record(WSAEFAULT);
     if (int code = fault_point("gethostbyname", WSAHOST_NOT_FOUND))
         return no_record(code);
+    // As on the original platform, the empty name is the local host's own.
+    char own_name[256];
+    if (*name == '\0') {
+        if (gethostname(own_name, sizeof own_name) != 0)
+            return nullptr;
+        name = own_name;
+    }
     return look_up([name](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyname_r(name, out, buffer, size, found, error);
     });
@@ -76,6 +104,22 @@ struct hostent *gethostbyaddr(const char *addr, int len, int type)
     return look_up([addr](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyaddr_r(addr, 4, AF_INET, out, buffer, size, found, error);
     });
+}
+
+int gethostname(char *name, int namelen)
+{
+    if (!layer_started()) {
+        WSASetLastError(WSANOTINITIALISED);
+        return SOCKET_ERROR;
+    }
+    char own[256] = {};
+    if (name == nullptr || namelen <= 0 || ::gethostname(own, sizeof own - 1) != 0 ||
+        std::strlen(own) >= static_cast<std::size_t>(namelen)) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    std::strcpy(name, own);
+    return 0;
 }
 
 }  // namespace winsock_layer

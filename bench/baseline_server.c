@@ -65,6 +65,7 @@ int main(int argc, char **argv)
     }
 
     pthread_t threads[3];
+    int started[3] = {0, 0, 0}; /* joined only when running: an id is set only then */
     for (int accepted = 0; clients == 0 || accepted < clients; accepted++) {
         struct sockaddr_in peer;
         socklen_t length = sizeof peer;
@@ -81,11 +82,19 @@ int main(int argc, char **argv)
         pthread_attr_t settings;
         pthread_attr_init(&settings);
         pthread_attr_setstacksize(&settings, 1 << 20);
-        pthread_create(&threads[accepted], &settings, serve_one, (void *)(intptr_t)s);
+        int result = pthread_create(&threads[accepted], &settings, serve_one, (void *)(intptr_t)s);
         pthread_attr_destroy(&settings);
+        if (result != 0) {
+            printf("Error %d: Error: unable to start thread\n\n", result);
+            close(s);
+            continue;
+        }
+        started[accepted] = 1;
     }
-    for (int i = 0; i < clients && i < 3; i++)
-        pthread_join(threads[i], NULL);
+    for (int i = 0; i < clients && i < 3; i++) {
+        if (started[i])
+            pthread_join(threads[i], NULL);
+    }
     printf("Last thread to finish was thread #%d\n", clients - 1);
     for (int i = 0; i < clients && i < 3; i++)
         printf("Thread %d terminou: codigo=0\n", i);

@@ -171,10 +171,14 @@ long finish_traced(pid_t pid)
 }
 
 // One client connection that keeps trying until the server listens, so
-// that no connection of the server is spent on finding out.
-void greet(std::uint16_t port)
+// that no connection of the server is spent on finding out; false when no
+// server took it within GREET_BOUND, a server that never started.
+constexpr auto GREET_BOUND = std::chrono::seconds(10);
+
+bool greet(std::uint16_t port)
 {
-    for (;;) {
+    auto deadline = Clock::now() + GREET_BOUND;
+    do {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
@@ -186,11 +190,12 @@ void greet(std::uint16_t port)
             while (recv(fd, answer, sizeof answer, 0) > 0) {
             }
             close(fd);
-            return;
+            return true;
         }
         close(fd);
         usleep(50);
-    }
+    } while (Clock::now() < deadline);
+    return false;
 }
 
 std::vector<std::string> client_words(const std::string &client, std::uint16_t port)
@@ -198,13 +203,23 @@ std::vector<std::string> client_words(const std::string &client, std::uint16_t p
     return {client, "127.0.0.1", std::to_string(port)};
 }
 
+// Three clients at once; the benchmark stops when a server never listened,
+// since every figure after it would be wrong.
 void greet_three(std::uint16_t port)
 {
+    bool greeted[3] = {};
     std::vector<std::thread> clients;
     for (int i = 0; i < 3; i++)
-        clients.emplace_back(greet, port);
+        clients.emplace_back([&greeted, i, port] { greeted[i] = greet(port); });
     for (auto &client : clients)
         client.join();
+    for (bool done : greeted) {
+        if (!done) {
+            std::fprintf(stderr, "no server took a connection on port %u within %lld s: it did not start\n",
+                         static_cast<unsigned>(port), static_cast<long long>(GREET_BOUND.count()));
+            std::exit(1);
+        }
+    }
 }
 
 double client_ms(const std::string &client, std::uint16_t port)

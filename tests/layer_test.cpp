@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,70 @@ TEST_F(SocketLayer, FindsTheLoopbackRecordByAddress)
     EXPECT_EQ(record->h_addrtype, AF_INET);
     EXPECT_EQ(record->h_length, 4);
     EXPECT_EQ(std::memcmp(record->h_addr_list[0], &address, 4), 0);
+}
+
+// Lookups of records far larger than 8 KiB, run only with the private
+// /etc/hosts of tests/private_hosts.sh. A record is as large as its names
+// and addresses make it, whatever their number.
+struct LookupCase {
+    const char *name;
+    std::string host;  // looked up by name, or by address when it is dotted
+    int addresses;     // in the record; 0 when there is none
+    const char *first;
+    int error;         // when there is none
+};
+
+class PrivateHosts : public SocketLayer, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(PrivateHosts, LooksUpRecordsOfAnySize)
+{
+    const LookupCase &row = GetParam();
+    auto numeric = inet_addr(row.host.c_str());
+    struct hostent *record = numeric != INADDR_NONE
+                                 ? gethostbyaddr(reinterpret_cast<const char *>(&numeric), 4, AF_INET)
+                                 : gethostbyname(row.host.c_str());
+    if (row.addresses == 0) {
+        EXPECT_EQ(record, nullptr);
+        EXPECT_EQ(WSAGetLastError(), row.error);
+        return;
+    }
+    ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
+    int count = 0;
+    while (record->h_addr_list[count] != nullptr)
+        count++;
+    EXPECT_EQ(count, row.addresses);
+    struct in_addr first;
+    std::memcpy(&first, record->h_addr_list[0], 4);
+    EXPECT_STREQ(inet_ntoa(first), row.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, PrivateHosts,
+    testing::Values(LookupCase{"LoopbackNameWithManyAliases", "localhost", 1, "127.0.0.1", 0},
+                    LookupCase{"LoopbackAddressWithManyAliases", "127.0.0.1", 1, "127.0.0.1", 0},
+                    LookupCase{"NameWithManyAddresses", "many-addresses.test", 3000, "127.2.0.0", 0},
+                    LookupCase{"UnknownLongName", std::string(10000, 'x') + ".test", 0, "", WSAHOST_NOT_FOUND}),
+    [](const testing::TestParamInfo<LookupCase> &info) { return info.param.name; });
+
+// The empty name is the local host's own, on Windows and here alike.
+using PrivateHostsOwnName = SocketLayer;
+
+TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
+{
+    char own[256] = {};
+    ASSERT_EQ(gethostname(own, sizeof own), 0);
+    struct hostent *record = gethostbyname(own);
+    ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
+    std::string name = record->h_name;
+    struct in_addr first;
+    std::memcpy(&first, record->h_addr_list[0], 4);
+    std::string address = inet_ntoa(first);
+
+    record = gethostbyname("");
+    ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
+    EXPECT_EQ(record->h_name, name);
+    std::memcpy(&first, record->h_addr_list[0], 4);
+    EXPECT_EQ(inet_ntoa(first), address);
 }
 
 TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)

@@ -355,6 +355,25 @@ TEST(ServerDefaultPort, ListensOn9999WithoutArguments)
     EXPECT_EQ(server.finish().status, 0);
 }
 
+// Run only with the private /etc/hosts of tests/private_hosts.sh, whose
+// loopback record is far larger than 8 KiB: the server's host check and the
+// client's lookups by name and by address still find it.
+using PrivateHostsServer = ServerTest;
+
+TEST_F(PrivateHostsServer, StartsAndServesClientsThatLookUpTheLoopbackRecord)
+{
+    start();
+    for (const char *host : {"localhost", "127.0.0.1"}) {
+        Outcome client = run_program(CLIENT_PATH, {host, std::to_string(port)});
+        EXPECT_EQ(client.out, "You are connected to the server\nserver says HELLO CLIENT\n") << host;
+        EXPECT_EQ(client.status, 0) << host;
+    }
+    EXPECT_EQ(good_exchange(port), ANSWER);
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(ServerTest, RefusesAPortWithALiveListener)
 {
     ScriptedServer other(Script{});

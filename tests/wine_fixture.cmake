@@ -1,6 +1,6 @@
 # ACTION=start makes the tests' Wine prefix under HOME_DIR; ACTION=run runs
-# PROGRAM under LOADER there; ACTION=stop ends its wineserver and removes what
-# Wine left in the tests' temporary folder.
+# PROGRAM under LOADER there, its tests chosen by FILTER; ACTION=stop ends
+# its wineserver and removes what Wine left in the tests' temporary folder.
 set(ENV{WINEPREFIX} "${HOME_DIR}/prefix")
 set(ENV{WINEDEBUG} "-all")
 set(ENV{TMPDIR} "${HOME_DIR}/tmp")
@@ -22,7 +22,7 @@ elseif(ACTION STREQUAL "run")
   # Through files: Wine's own helper processes, started by the program,
   # inherit its output and would hold a pipe open after it ended.
   set(log "${HOME_DIR}/tmp/${NAME}.log")
-  execute_process(COMMAND "${LOADER}" "${PROGRAM}" OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
+  execute_process(COMMAND "${LOADER}" "${PROGRAM}" "--gtest_filter=${FILTER}" OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
                   RESULT_VARIABLE status)
   file(READ "${log}" output)
   file(REMOVE "${log}" "${log}.err")

@@ -87,6 +87,8 @@ int closesocket(SOCKET s);
 
 struct hostent *gethostbyname(const char *name);
 struct hostent *gethostbyaddr(const char *addr, int len, int type);
+// The local host's own name; SOCKET_ERROR when NAMELEN bytes cannot hold it.
+int gethostname(char *name, int namelen);
 u_long inet_addr(const char *cp);
 char *inet_ntoa(struct in_addr in);
 

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs a command with a private /etc/hosts (a bind mount in a mount
+# namespace of its own, so nothing else on the machine sees it) whose
+# records are far larger than 8 KiB: the loopback address with 600 aliases
+# (about 24 KB), a name with 3000 addresses, and this host's own name.
+# Usage: private_hosts.sh FOLDER COMMAND [ARGUMENT...]; FOLDER is made for
+# the file and removed at the end.
+set -eu
+folder=$1
+shift
+mkdir -p "$folder"
+trap 'rm -rf "$folder"' EXIT
+{
+  printf '127.0.0.1 localhost'
+  i=0
+  while [ $i -lt 600 ]; do
+    printf ' alias-%03d-of-the-loopback-address.test' $i
+    i=$((i + 1))
+  done
+  printf '\n127.0.1.1 %s\n' "$(hostname)"
+  a=0
+  while [ $a -lt 12 ]; do
+    b=0
+    while [ $b -lt 250 ]; do
+      printf '127.2.%d.%d many-addresses.test\n' $a $b
+      b=$((b + 1))
+    done
+    a=$((a + 1))
+  done
+} >"$folder/hosts"
+status=0
+unshare -m sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$folder/hosts" "$@" || status=$?
+exit $status
