@@ -8,6 +8,7 @@ constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,17 +16,23 @@ namespace winsock_layer {
 
 namespace {
 
-// One host record per thread, valid until that thread's next lookup. Its
-// room grows until the record fits, however many names and addresses it
-// holds; only memory that cannot be had fails the lookup, never an abort.
+// One host record per thread, valid until that thread's next lookup. The
+// usual record fits the fixed room; a larger one gets room that grows until
+// it fits, however many names and addresses it holds, and is freed when its
+// thread ends. Only memory that cannot be had fails a lookup, never an abort.
 struct HostStorage {
     ::hostent posix;
     hostent record;
-    char *buffer = nullptr;
-    std::size_t size = 0;
-    ~HostStorage() { std::free(buffer); }
+    char room[8192];
+    char *larger = nullptr;
+    std::size_t larger_size = 0;
 };
 thread_local HostStorage storage;
+
+pthread_key_t larger_rooms;  // frees a thread's larger room when it ends
+pthread_once_t larger_rooms_made = PTHREAD_ONCE_INIT;
+
+void make_larger_rooms() { pthread_key_create(&larger_rooms, std::free); }
 
 // NULL with the last error set to CODE.
 struct hostent *no_record(int code)
@@ -34,16 +41,19 @@ struct hostent *no_record(int code)
     return nullptr;
 }
 
-// Room for SIZE bytes at least; false when memory runs out.
-bool make_room(std::size_t size)
+// A larger room, twice the last; false when memory runs out.
+bool grow_room()
 {
-    if (storage.size >= size)
-        return true;
-    void *larger = std::realloc(storage.buffer, size);
+    std::size_t size = storage.larger_size == 0 ? 2 * sizeof storage.room : 2 * storage.larger_size;
+    if (size > (std::size_t(1) << 30))
+        return false;
+    void *larger = std::realloc(storage.larger, size);
     if (larger == nullptr)
         return false;
-    storage.buffer = static_cast<char *>(larger);
-    storage.size = size;
+    storage.larger = static_cast<char *>(larger);
+    storage.larger_size = size;
+    pthread_once(&larger_rooms_made, make_larger_rooms);
+    pthread_setspecific(larger_rooms, larger);
     return true;
 }
 
@@ -51,11 +61,11 @@ template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
     ::hostent *found = nullptr;
     int resolver_error = 0;
-    int result = ERANGE;
-    for (std::size_t size = 8192; result == ERANGE; size *= 2) {
-        if (size > (std::size_t(1) << 30) || !make_room(size))
+    int result = lookup(&storage.posix, storage.room, sizeof storage.room, &found, &resolver_error);
+    while (result == ERANGE) {
+        if (!grow_room())
             return no_record(WSAENOBUFS);
-        result = lookup(&storage.posix, storage.buffer, storage.size, &found, &resolver_error);
+        result = lookup(&storage.posix, storage.larger, storage.larger_size, &found, &resolver_error);
     }
     if (found == nullptr)
         return no_record(error_from_resolver(resolver_error, result));
