@@ -4,9 +4,9 @@
 # per figure (101 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/tools.sh
 command -v valgrind >/dev/null || echo "valgrind is not installed: the instruction counts are left out (apt-get install valgrind)."
 
+jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-bench -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j "$jobs" >/dev/null
+cmake --build build-bench --parallel "$jobs" >/dev/null
 build-bench/bench/bench_driver "$@"

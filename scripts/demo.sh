@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Builds the programs and runs one whole exchange on this machine: a Server
-# on a free loopback port and three Client runs against it.
+# Builds the two programs (in build-demo/, tests off: CMake and a C++
+# compiler are all it needs) and runs one whole exchange on this machine: a
+# Server on a free port, listening on every local IPv4 address, and three
+# Client runs against it on 127.0.0.1. However it ends (Ctrl-C, a failed
+# step), it ends its Server and leaves nothing running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/tools.sh
+for tool in cmake c++; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "The demo needs CMake and a C++ compiler; $tool is missing (Debian: apt-get install cmake g++)." >&2
+    exit 1
+  fi
+done
 
-cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target Client Server >/dev/null
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-demo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-demo --parallel "$jobs" --target Client Server >/dev/null
 
 listening() {  # is anything listening on port $1?
   local hex
@@ -18,27 +27,37 @@ port=9999
 while listening "$port"; do port=$((port + 1)); done
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-echo "\$ build/bin/Server $port"
-build/bin/Server "$port" >"$log" &
+server=
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -f "$log"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "\$ build-demo/bin/Server $port"
+build-demo/bin/Server "$port" >"$log" &
 server=$!
 for _ in $(seq 500); do listening "$port" && break; sleep 0.01; done
 if ! listening "$port"; then
-  kill "$server" 2>/dev/null || true
-  wait "$server" || true
   echo "--- the Server did not start; it printed:"
   cat "$log"
   exit 1
 fi
 
-for i in 1 2 3; do
-  echo "\$ build/bin/Client 127.0.0.1 $port"
+for _ in 1 2 3; do
+  echo "\$ build-demo/bin/Client 127.0.0.1 $port"
   rc=0
-  build/bin/Client 127.0.0.1 "$port" || rc=$?
+  build-demo/bin/Client 127.0.0.1 "$port" || rc=$?
   echo "(exit status $rc)"
+  [ "$rc" = 0 ] || exit "$rc"
 done
 status=0
 wait "$server" || status=$?
+server=
 echo "--- the Server printed:"
 cat "$log"
 echo "(exit status $status)"
