@@ -1,4 +1,5 @@
-# Installs BUILD_DIR into a fresh PREFIX and checks what landed there.
+# Installs BUILD_DIR into a fresh PREFIX and checks what landed there:
+# programs that run, and manual pages that read cleanly and name VERSION.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -20,5 +21,9 @@ foreach(page Client Server)
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT complaints STREQUAL "" OR NOT text MATCHES "EXIT STATUS")
     message(FATAL_ERROR "man -l ${file} does not read cleanly: ${complaints}")
+  endif()
+  file(STRINGS "${file}" header LIMIT_COUNT 1)
+  if(NOT header MATCHES "\"greeting-exchange ${VERSION}\"")
+    message(FATAL_ERROR "${page}.1 names another version than ${VERSION}: ${header}")
   endif()
 endforeach()
