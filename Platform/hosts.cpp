@@ -61,11 +61,14 @@ template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
     ::hostent *found = nullptr;
     int resolver_error = 0;
-    int result = lookup(&storage.posix, storage.room, sizeof storage.room, &found, &resolver_error);
+    char *room = storage.room;
+    int result = lookup(&storage.posix, room, sizeof storage.room, &found, &resolver_error);
     while (result == ERANGE) {
-        if (!grow_room())
+        // The larger room this thread already has first, then one larger still.
+        if ((storage.larger == nullptr || room == storage.larger) && !grow_room())
             return no_record(WSAENOBUFS);
-        result = lookup(&storage.posix, storage.larger, storage.larger_size, &found, &resolver_error);
+        room = storage.larger;
+        result = lookup(&storage.posix, room, storage.larger_size, &found, &resolver_error);
     }
     if (found == nullptr)
         return no_record(error_from_resolver(resolver_error, result));
