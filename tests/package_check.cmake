@@ -1,8 +1,9 @@
 # Makes the GENERATOR package of BUILD_DIR in OUT, a folder of the test's
 # own, and checks it against the table's row: its file NAME (a regular
-# expression), the files inside it (ENTRIES, separated by |), that the
-# programs of a .deb run once unpacked, and that .exe files carry no debug
-# sections (OBJDUMP reads them). OUT is removed at the end.
+# expression), the files inside it (ENTRIES, separated by |), that the POSIX
+# programs run where they were unpacked, and that .exe files carry no debug
+# sections. DPKG_DEB unpacks a .deb, OBJDUMP reads an .exe. OUT is removed
+# at the end.
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -G "${GENERATOR}" -B "${OUT}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
@@ -19,7 +20,7 @@ set(package "${OUT}/${made}")
 set(unpacked "${OUT}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 if(GENERATOR STREQUAL "DEB")
-  execute_process(COMMAND dpkg-deb -x "${package}" "${unpacked}" RESULT_VARIABLE status)
+  execute_process(COMMAND "${DPKG_DEB}" -x "${package}" "${unpacked}" RESULT_VARIABLE status)
 else()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${package}" WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE status)
 endif()
