@@ -28,6 +28,11 @@ trap 'rm -rf "$folder"' EXIT
     a=$((a + 1))
   done
 } >"$folder/hosts"
+# Another user than root gets a user namespace of its own for the mount;
+# root needs none, and Wine's programs must share the user namespace of
+# their wineserver.
+user=
+[ "$(id -u)" = 0 ] || user=--map-root-user
 status=0
-unshare -m sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$folder/hosts" "$@" || status=$?
+unshare $user -m sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$folder/hosts" "$@" || status=$?
 exit $status
