@@ -1,5 +1,6 @@
 # Installs BUILD_DIR into a fresh PREFIX and checks what landed there:
-# programs that run, and manual pages that read cleanly and name VERSION.
+# programs that run, and manual pages that read cleanly (MAN reads them) and
+# name VERSION.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -17,7 +18,7 @@ endif()
 
 foreach(page Client Server)
   set(file "${PREFIX}/share/man/man1/${page}.1")
-  execute_process(COMMAND man -P cat -l "${file}" OUTPUT_VARIABLE text ERROR_VARIABLE complaints
+  execute_process(COMMAND "${MAN}" -P cat -l "${file}" OUTPUT_VARIABLE text ERROR_VARIABLE complaints
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT complaints STREQUAL "" OR NOT text MATCHES "EXIT STATUS")
     message(FATAL_ERROR "man -l ${file} does not read cleanly: ${complaints}")

@@ -50,9 +50,10 @@ protected:
     // Starts a Server on a free port and waits until it listens, without
     // spending one of its connections.
     void start(const std::string &path = SERVER_PATH, const std::vector<std::string> &env = {},
-               std::string (*port_text)(std::uint16_t) = decimal, const std::vector<std::string> &args = {})
+               std::string (*port_text)(std::uint16_t) = decimal, const std::vector<std::string> &args = {},
+               const OutputPipe &output = {})
     {
-        StartedServer started = start_server(path, port_text, args, env);
+        StartedServer started = start_server(path, port_text, args, env, output);
         ASSERT_NE(started.program, nullptr) << started.failure;
         server = std::move(started.program);
         port = started.port;
@@ -227,10 +228,7 @@ class ServerOutput : public ServerTest, public testing::WithParamInterface<Outpu
 
 TEST_P(ServerOutput, KeepsEveryLongComplaintWhole)
 {
-    port = free_port();
-    server = std::make_unique<Program>(SERVER_PATH, std::vector<std::string>{std::to_string(port)},
-                                       std::vector<std::string>{}, GetParam().pipe);
-    ASSERT_TRUE(wait_until_listening(port, *server, server->windows() ? 60000 : 10000)) << server->finish().out;
+    start(SERVER_PATH, {}, decimal, {}, GetParam().pipe);
     std::vector<std::unique_ptr<Connection>> clients;
     for (int i = 0; i < 3; i++) {
         clients.push_back(std::make_unique<Connection>(port));

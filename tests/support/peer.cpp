@@ -225,14 +225,15 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
 }
 
 StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
-                           const std::vector<std::string> &args, const std::vector<std::string> &env)
+                           const std::vector<std::string> &args, const std::vector<std::string> &env,
+                           const OutputPipe &output)
 {
     StartedServer started;
     for (int attempt = 0; attempt < 5; attempt++) {
         started.port = free_port();
         std::vector<std::string> words = {port_text(started.port)};
         words.insert(words.end(), args.begin(), args.end());
-        started.program = std::make_unique<Program>(path, words, env);
+        started.program = std::make_unique<Program>(path, words, env, output);
         // Wine can take seconds to start a program on a loaded machine.
         if (wait_until_listening(started.port, *started.program, started.program->windows() ? 60000 : 10000))
             return started;

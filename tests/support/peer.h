@@ -19,8 +19,9 @@ bool listening_on(std::uint16_t port);
 bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms = 10000);
 
 // Starts a server program on a free port, given to it as PORT_TEXT(port)
-// followed by ARGS, and waits until it listens. Another process on this
-// machine may take the port first: then it tries the next free port.
+// followed by ARGS, its standard output made as OUTPUT says, and waits
+// until it listens. Another process on this machine may take the port
+// first: then it tries the next free port.
 // The program, or nullptr with its output in FAILURE.
 struct StartedServer {
     std::unique_ptr<Program> program;
@@ -28,7 +29,8 @@ struct StartedServer {
     std::string failure;
 };
 StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
-                           const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {});
+                           const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
+                           const OutputPipe &output = {});
 
 // Whether a connection to 127.0.0.1:PORT is refused within TIMEOUT_MS
 // (false when it is accepted or still pending then).
