@@ -5,21 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Port 0 is no valid destination: refused alike on every platform, as
-// Windows does (Wine and POSIX would try it and be refused).
-int connect_to(SOCKET s, const struct sockaddr_in *server)
-{
-    if (server->sin_port == 0) {
-        WSASetLastError(WSAEADDRNOTAVAIL);
-        return SOCKET_ERROR;
-    }
-    return connect(s, reinterpret_cast<const struct sockaddr *>(server), sizeof *server);
-}
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
     unbuffer_output();
@@ -51,7 +36,11 @@ int main(int argc, char **argv)
     std::memcpy(&server.sin_addr, server_host->h_addr_list[0], std::min(address_length, sizeof server.sin_addr));
     server.sin_port = htons(port);
 
-    if (connect_to(server_socket, &server) == SOCKET_ERROR) {
+    // Windows refuses port 0 as no valid destination; Wine and Linux try it
+    // and are refused. Checked here, once, so that every build answers as
+    // Windows does.
+    if (!port_given(&server) ||
+        connect(server_socket, reinterpret_cast<const struct sockaddr *>(&server), sizeof server) == SOCKET_ERROR) {
         report_error("cannot connect to server");
         return 1;
     }

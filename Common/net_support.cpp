@@ -9,6 +9,12 @@
 
 namespace {
 
+// How long either side waits in its one receive. A test build sets a
+// shorter bound, one that a test can wait out.
+#ifndef RECEIVE_TIMEOUT_SECONDS
+#define RECEIVE_TIMEOUT_SECONDS 30
+#endif
+
 // The longest message: the complaint with a whole buffer shown escaped.
 constexpr int MESSAGE_SIZE = SHOWN_TEXT_SIZE + 128;
 
@@ -57,6 +63,14 @@ struct hostent *resolve_host(const char *host)
             return gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET);
     }
     return gethostbyname(host);
+}
+
+bool port_given(const struct sockaddr_in *address)
+{
+    if (address->sin_port != 0)
+        return true;
+    WSASetLastError(WSAEADDRNOTAVAIL);
+    return false;
 }
 
 void report_error(const char *message)

@@ -16,12 +16,6 @@ constexpr char CLIENT_GREETING[] = "HELLO SERVER";
 constexpr char SERVER_GREETING[] = "HELLO CLIENT";
 constexpr int GREETING_BUFFER_SIZE = 4096;
 
-// How long either side waits in its one receive before it goes on as if the
-// peer had closed without sending. A test build may set a shorter bound.
-#ifndef RECEIVE_TIMEOUT_SECONDS
-#define RECEIVE_TIMEOUT_SECONDS 30
-#endif
-
 // Room for a peer's text as shown: every byte may take four.
 constexpr int SHOWN_TEXT_SIZE = 4 * GREETING_BUFFER_SIZE + 1;
 
@@ -46,6 +40,10 @@ int net_startup(void);
 // name (looked up by name); NULL with the cause in the last error code.
 struct hostent *resolve_host(const char *host);
 
+// Whether ADDRESS has a port other than 0; otherwise false, with the last
+// error WSAEADDRNOTAVAIL, as Windows gives when connecting to port 0.
+bool port_given(const struct sockaddr_in *address);
+
 // Prints "Error %d: %s\n" with the calling thread's last error code.
 void report_error(const char *message);
 
@@ -54,8 +52,9 @@ void report_error(const char *message);
 int read_decimal(const char *text);
 
 // Clears the GREETING_BUFFER_SIZE bytes of the buffer and receives once into
-// it, waiting at most RECEIVE_TIMEOUT_SECONDS. Whatever happens, the buffer
-// then holds what arrived, or nothing.
+// it, waiting at most 30 seconds; then it goes on as if the peer had closed
+// without sending. Whatever happens, the buffer then holds what arrived, or
+// nothing.
 void receive_greeting(SOCKET s, char *buffer);
 
 // A received text, up to its first zero byte or the buffer's end, made safe

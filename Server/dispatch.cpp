@@ -30,7 +30,7 @@ HANDLE start_client_thread(SOCKET client)
                                  &thread_id);
     if (thread == NULL) {
         // The thread services and the sockets share one last-error slot, as
-        // on the original platform, so the report carries CreateThread's code.
+        // on Windows, so the report carries CreateThread's code.
         report_error("Error: unable to start thread\n");
         closesocket(client);
     }
@@ -69,15 +69,6 @@ int wait_for_threads(const HANDLE *threads, int count)
 }
 
 }  // namespace
-
-int bind_port(SOCKET listener, const struct sockaddr_in *local)
-{
-    if (local->sin_port == 0) {
-        WSASetLastError(WSAEADDRNOTAVAIL);
-        return SOCKET_ERROR;
-    }
-    return bind(listener, reinterpret_cast<const struct sockaddr *>(local), sizeof *local);
-}
 
 int serve_clients(SOCKET listener)
 {
@@ -118,7 +109,7 @@ int serve_clients(SOCKET listener)
                 print_message("Thread %d terminou: codigo=%d\n", i, static_cast<int>(exit_code));
             } else {
                 // Never a code it did not get; the thread services share
-                // the sockets' last-error slot, as on the original platform.
+                // the sockets' last-error slot, as on Windows.
                 report_error("Error: unable to get thread exit code\n");
                 status = 1;
             }

@@ -26,7 +26,10 @@ int main(int argc, char **argv)
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
 
-    if (bind_port(listener, &local) == SOCKET_ERROR) {
+    // Port 0 is refused, the server's own decision: the system would pick a
+    // port that no client can know.
+    if (!port_given(&local) ||
+        bind(listener, reinterpret_cast<const struct sockaddr *>(&local), sizeof local) == SOCKET_ERROR) {
         report_error("Error: unable to bind socket\n");
         return 1;
     }

@@ -11,11 +11,6 @@ constexpr int MAX_CLIENTS = 3;
 constexpr SIZE_T THREAD_STACK_SIZE = 1000;
 constexpr char SERVER_HOST_ADDRESS[] = "127.0.0.1";
 
-// Binds the listening socket to LOCAL; SOCKET_ERROR with the last error set.
-// Port 0 is refused (WSAEADDRNOTAVAIL): the system would pick a port that no
-// client can know.
-int bind_port(SOCKET listener, const struct sockaddr_in *local);
-
 // Accepts MAX_CLIENTS connections on the listening socket, serves each on a
 // connection thread and prints the report; 0, or 1 after an accept failure
 // (once the threads already started have ended) or when a thread's exit

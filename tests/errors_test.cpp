@@ -1,6 +1,6 @@
 // The layer's numbering of POSIX failures, against the platform's own
 // numbers written out: a wrong entry shows in every report line.
-#include "Platform/internal.h"
+#include "Platform/posix/internal.h"
 
 #include <cerrno>
 #include <netdb.h>

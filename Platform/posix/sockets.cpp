@@ -1,15 +1,4 @@
-#include "Platform/internal.h"
-
-// The platform's numbering, taken before the POSIX headers define their own
-// macros of the same names.
-namespace {
-constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
-constexpr int LAYER_SOCK_STREAM = winsock_layer::SOCK_STREAM;
-constexpr int LAYER_IPPROTO_TCP = winsock_layer::IPPROTO_TCP;
-constexpr int LAYER_SOL_SOCKET = winsock_layer::SOL_SOCKET;
-constexpr int LAYER_SO_RCVTIMEO = winsock_layer::SO_RCVTIMEO;
-constexpr int LAYER_SO_SNDTIMEO = winsock_layer::SO_SNDTIMEO;
-}  // namespace
+#include "Platform/posix/internal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -110,8 +99,8 @@ public:
 
     bool valid() const { return entry_ != nullptr; }
     int fd() const { return entry_->fd; }
-    // Whether the socket was closed under the call: the original platform
-    // then cancels the call.
+    // Whether the socket was closed under the call, which Windows then
+    // cancels.
     bool closed() const
     {
         Lock lock(layer_mutex);
@@ -192,8 +181,7 @@ bool posix_address(const struct sockaddr *name, int namelen, ::sockaddr_in *out)
 }
 
 // Linux's accept(2) reports these for a connection that failed before it
-// was taken and asks the caller to retry; the original platform never
-// reports them there. A signal, too, is no failure of the call.
+// was taken and asks the caller to retry; Windows never reports them there. A signal, too, is no failure of the call.
 bool retry_accept(int posix_errno)
 {
     switch (posix_errno) {
@@ -243,6 +231,24 @@ bool wait_readable(const Use &use, DWORD bound)
     }
 }
 
+// Whether a send or receive of LEN bytes at BUF may go ahead on USE; false
+// with the last error set. Only flags 0 is offered: nothing in the system
+// asks for more.
+bool transfer_allowed(const Use &use, const char *buf, int len, int flags)
+{
+    if (!use.valid())
+        return false;
+    if (len < 0 || (buf == nullptr && len > 0)) {
+        WSASetLastError(WSAEFAULT);
+        return false;
+    }
+    if (flags != 0) {
+        WSASetLastError(WSAEOPNOTSUPP);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool layer_started()
@@ -253,7 +259,7 @@ bool layer_started()
 
 int WSAStartup(WORD version_requested, LPWSADATA data)
 {
-    if (int code = fault_point("WSAStartup", WSASYSNOTREADY))
+    if (int code = fault_point(STARTUP_FAULT))
         return code;
     if (data == nullptr)
         return WSAEFAULT;
@@ -298,7 +304,7 @@ SOCKET socket(int af, int type, int protocol)
         return fail_socket(WSAESOCKTNOSUPPORT);
     if (protocol != 0 && protocol != LAYER_IPPROTO_TCP)
         return fail_socket(WSAEPROTONOSUPPORT);
-    if (int code = fault_point("socket", WSAEMFILE))
+    if (int code = fault_point(SOCKET_FAULT))
         return fail_socket(code);
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0)
@@ -312,8 +318,8 @@ int bind(SOCKET s, const struct sockaddr *name, int namelen)
     ::sockaddr_in address;
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
-    // The original platform lets a port be bound again as soon as its last
-    // listener has closed, even while old connections wait out TIME_WAIT;
+    // Windows lets a port be bound again as soon as its last listener has
+    // closed, even while old connections wait out TIME_WAIT;
     // with this option Linux does too, and still refuses a live listener.
     int reuse = 1;
     if (::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
@@ -328,9 +334,9 @@ int listen(SOCKET s, int backlog)
     Use use(s);
     if (!use.valid())
         return SOCKET_ERROR;
-    if (int code = fault_point("listen", WSAENOBUFS))
+    if (int code = fault_point(LISTEN_FAULT))
         return fail(code);
-    // Linux would bind an unbound socket to some port; the original refuses.
+    // Linux would bind an unbound socket to some port; Windows refuses.
     ::sockaddr_in local;
     socklen_t length = sizeof local;
     if (::getsockname(use.fd(), reinterpret_cast<::sockaddr *>(&local), &length) != 0)
@@ -349,7 +355,7 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
         return INVALID_SOCKET;
     if (addr != nullptr && (addrlen == nullptr || *addrlen < static_cast<int>(sizeof(sockaddr_in))))
         return fail_socket(WSAEFAULT);
-    if (int code = fault_point("accept", WSAEMFILE))
+    if (int code = fault_point(ACCEPT_FAULT))
         return fail_socket(code);
 
     ::sockaddr_in peer;
@@ -382,10 +388,6 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     ::sockaddr_in address;
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
-    // The original platform refuses port 0 as an address that is no valid
-    // destination; Linux would try it and be refused.
-    if (address.sin_port == 0)
-        return fail(WSAEADDRNOTAVAIL);
     if (::connect(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0)
         return 0;
     if (errno == EINTR)
@@ -393,16 +395,11 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     return call_failed(use, errno);
 }
 
-// Only flags 0 is offered: nothing in the system asks for more.
 int send(SOCKET s, const char *buf, int len, int flags)
 {
     Use use(s);
-    if (!use.valid())
+    if (!transfer_allowed(use, buf, len, flags))
         return SOCKET_ERROR;
-    if (len < 0 || (buf == nullptr && len > 0))
-        return fail(WSAEFAULT);
-    if (flags != 0)
-        return fail(WSAEOPNOTSUPP);
     // A blocking send hands over every byte; MSG_NOSIGNAL turns a vanished
     // peer into an error result instead of a SIGPIPE.
     int sent = 0;
@@ -421,12 +418,8 @@ int send(SOCKET s, const char *buf, int len, int flags)
 int recv(SOCKET s, char *buf, int len, int flags)
 {
     Use use(s);
-    if (!use.valid())
+    if (!transfer_allowed(use, buf, len, flags))
         return SOCKET_ERROR;
-    if (len < 0 || (buf == nullptr && len > 0))
-        return fail(WSAEFAULT);
-    if (flags != 0)
-        return fail(WSAEOPNOTSUPP);
     DWORD bound = use.receive_bound();
     for (;;) {
         if (bound != 0 && !wait_readable(use, bound))
@@ -441,8 +434,8 @@ int recv(SOCKET s, char *buf, int len, int flags)
     }
 }
 
-// The receive and send time-outs, in milliseconds as on the original
-// platform, are the only options offered.
+// The receive and send time-outs, in milliseconds as on Windows, are the
+// only options offered.
 int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
 {
     Use use(s);

@@ -22,12 +22,12 @@ enum {
 };
 
 // Starts the thread at once. Every thread gets at least a 1 MiB stack, the
-// reserve the original platform grows a small initial stack into. A process
+// reserve Windows grows a small initial stack into. A process
 // holds at most MAXIMUM_WAIT_OBJECTS thread handles at a time.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creation_flags, LPDWORD thread_id);
 // Ends the calling thread at once, running no destructor on the way, as on
-// the original platform; nothing in between can catch it.
+// Windows; nothing in between can catch it.
 [[noreturn]] void ExitThread(DWORD exit_code);
 
 // A handle outlives its thread until CloseHandle, so the exit code stays

@@ -1,6 +1,6 @@
 #include "Platform/console_output.h"
 
-#include "Platform/internal.h"
+#include "Platform/posix/lock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -35,7 +35,7 @@ void console_start(void) {}
 
 bool console_write(const char *text, std::size_t length)
 {
-    winsock_layer::Lock lock(writing);
+    Lock lock(writing);
     while (length > 0) {
         ssize_t n = ::write(STDOUT_FILENO, text, length);
         if (n < 0 && errno == EINTR)

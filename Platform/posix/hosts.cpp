@@ -1,8 +1,4 @@
-#include "Platform/internal.h"
-
-namespace {
-constexpr int LAYER_AF_INET = winsock_layer::AF_INET;
-}
+#include "Platform/posix/internal.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -90,9 +86,9 @@ struct hostent *gethostbyname(const char *name)
         return no_record(WSANOTINITIALISED);
     if (name == nullptr)
         return no_record(WSAEFAULT);
-    if (int code = fault_point("gethostbyname", WSAHOST_NOT_FOUND))
+    if (int code = fault_point(NAME_LOOKUP_FAULT))
         return no_record(code);
-    // As on the original platform, the empty name is the local host's own.
+    // As on Windows, the empty name is the local host's own.
     char own_name[256];
     if (*name == '\0') {
         if (gethostname(own_name, sizeof own_name) != 0)
@@ -112,7 +108,7 @@ struct hostent *gethostbyaddr(const char *addr, int len, int type)
         return no_record(WSAEAFNOSUPPORT);
     if (addr == nullptr || len != 4)
         return no_record(WSAEFAULT);
-    if (int code = fault_point("gethostbyaddr", WSANO_DATA))
+    if (int code = fault_point(ADDRESS_LOOKUP_FAULT))
         return no_record(code);
     return look_up([addr](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
         return ::gethostbyaddr_r(addr, 4, AF_INET, out, buffer, size, found, error);

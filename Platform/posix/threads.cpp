@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "Platform/internal.h"
+#include "Platform/posix/internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,17 +25,15 @@ struct Thread {
     DWORD exit_code = STILL_ACTIVE;
 };
 
-using winsock_layer::Lock;
-
 // POSIX's own, statically made and never destroyed: a process may end while
-// its threads still run, as on the original platform, and an ending thread
-// still signals the condition.
+// its threads still run, as on Windows, and an ending thread still signals
+// the condition.
 pthread_mutex_t threads_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t thread_ended = PTHREAD_COND_INITIALIZER;
 Thread threads[MAXIMUM_WAIT_OBJECTS];
 
-// The reserve a thread's stack grows into on the original platform; the
-// pages are only committed when touched.
+// The reserve a thread's stack grows into on Windows; the pages are only
+// committed when touched.
 constexpr SIZE_T THREAD_STACK_RESERVE = 1 << 20;
 
 HANDLE handle_of(std::size_t slot)
@@ -86,7 +84,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (int code = winsock_layer::fault_point("CreateThread", ERROR_NOT_ENOUGH_MEMORY)) {
+    if (int code = winsock_layer::fault_point(winsock_layer::THREAD_START_FAULT)) {
         SetLastError(static_cast<DWORD>(code));
         return nullptr;
     }
@@ -147,8 +145,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        // The original platform refuses the same object twice in a wait
-        // for all.
+        // Windows refuses the same object twice in a wait for all.
         if (wait_all && std::find(waited, waited + i, waited[i]) != waited + i) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return WAIT_FAILED;
@@ -183,7 +180,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
 {
-    if (int code = winsock_layer::fault_point("GetExitCodeThread", ERROR_INVALID_HANDLE)) {
+    if (int code = winsock_layer::fault_point(winsock_layer::EXIT_CODE_FAULT)) {
         SetLastError(static_cast<DWORD>(code));
         return FALSE;
     }

@@ -2,8 +2,9 @@
 // observable behaviour of Windows Sockets 1.1, built on POSIX.
 //
 // Names that POSIX also uses (socket, bind, sockaddr_in, AF_INET...) live in
-// namespace winsock_layer so that the layer's own sources can see both sets;
-// everyone else gets them unqualified, as on the original platform.
+// namespace winsock_layer so that the layer's own sources, built with
+// PLATFORM_LAYER_INTERNAL, can see both sets; everyone else gets them
+// unqualified, as on Windows.
 #pragma once
 
 #include <windef.h>
@@ -104,7 +105,7 @@ constexpr u_long htonl(u_long value)
 
 }  // namespace winsock_layer
 
-// Error codes, as the original platform numbers them.
+// Error codes, as Windows numbers them.
 enum {
     WSAEINTR = 10004,
     WSAEBADF = 10009,

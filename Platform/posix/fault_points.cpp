@@ -1,4 +1,4 @@
-#include "Platform/fault_points.h"
+#include "Platform/posix/fault_points.h"
 
 #ifdef PLATFORM_FAULT_POINTS
 
@@ -11,7 +11,7 @@
 
 namespace winsock_layer {
 
-int fault_point(const char *operation, int usual_code)
+int fault_point(const FaultPoint &point)
 {
     static std::mutex mutex;
     static std::map<std::pair<std::string, int>, int> due;  // operation and which call: its code, or 0 for the usual
@@ -32,10 +32,10 @@ int fault_point(const char *operation, int usual_code)
             due[{word.substr(0, colon), std::atoi(word.c_str() + colon + 1)}] = code;
         }
     }
-    auto fault = due.find({operation, ++calls[operation]});
+    auto fault = due.find({point.operation, ++calls[point.operation]});
     if (fault == due.end())
         return 0;
-    return fault->second != 0 ? fault->second : usual_code;
+    return fault->second != 0 ? fault->second : point.usual_code;
 }
 
 }  // namespace winsock_layer

@@ -1,4 +1,4 @@
-#include "Platform/internal.h"
+#include "Platform/posix/internal.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
