@@ -4,6 +4,9 @@
 //   bench_driver [RUNS]     (RUNS whole program runs per figure, 101 by default)
 #include "bench/exchange.h"
 
+#include "support/listeners.h"
+#include "support/ports.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,42 +35,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
-// A port below the kernel's ephemeral range that nothing holds now, so that
-// no client connection of the measurement can be holding it either.
-std::uint16_t free_port()
-{
-    static std::mt19937 random(static_cast<unsigned>(getpid()));
-    unsigned low = 32768, high = 60999;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
-    unsigned lowest = low > 11024 ? low - 10000 : 1024;
-    for (int attempt = 0; attempt < 1000; attempt++) {
-        auto port = static_cast<std::uint16_t>(lowest + random() % (low - lowest));
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        bool free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        if (fd >= 0)
-            close(fd);
-        if (free)
-            return port;
-    }
-    std::fprintf(stderr, "no free port below the ephemeral range\n");
-    std::exit(1);
-}
-
 // Waits until something listens on PORT, as the kernel lists it.
 void wait_listening(std::uint16_t port)
 {
     for (int waited = 0; waited < 5000; waited++) {
-        std::ifstream table("/proc/net/tcp");
-        for (std::string line; std::getline(table, line);) {
-            unsigned local_port, state;
-            if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%*x %x", &local_port, &state) == 2 &&
-                local_port == port && state == 0x0A)
-                return;
-        }
+        if (listening_on(port))
+            return;
         usleep(1000);
     }
     std::fprintf(stderr, "nothing listens on port %u\n", port);

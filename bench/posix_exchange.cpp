@@ -2,6 +2,8 @@
 // connection.
 #include "bench/exchange.h"
 
+#include "support/ports.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -46,15 +48,6 @@ void *dispatch_forever(void *argument)
         pthread_create(&thread, &settings, serve_one, reinterpret_cast<void *>(static_cast<std::intptr_t>(s)));
         pthread_attr_destroy(&settings);
     }
-}
-
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
 }
 
 }  // namespace

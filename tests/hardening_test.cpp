@@ -1,27 +1,25 @@
 // The programs against hostile surroundings: refused ports, lost output,
 // closed standard streams, job control and tight memory.
-#include "support/peer.h"
-#include "support/program.h"
-
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <csignal>
-#include <sstream>
-#include <utility>
+#include <memory>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/listeners.h"
+#include "support/peers.h"
+#include "support/ports.h"
+#include "support/program_test.h"
+#include "support/texts.h"
+#include "support/traces.h"
+#include "support/wine.h"
+
 namespace {
 
 using namespace std::string_literals;
-
-const std::string GREETING = "HELLO SERVER\0"s;
-const std::string ANSWER = "HELLO CLIENT\0"s;
-const std::string CONNECTED = "You are connected to the server\n";
+using namespace texts;
 
 // PATH with ARGS, run by the shell after SETUP (redirections, limits).
 std::unique_ptr<Program> start_in_shell(const std::string &setup, const std::string &path,
@@ -34,19 +32,20 @@ std::unique_ptr<Program> start_in_shell(const std::string &setup, const std::str
     return std::make_unique<Program>("/bin/sh", words);
 }
 
-class ServerRefusedPort : public testing::TestWithParam<const char *> {};
+class ServerRefusedPort : public ProgramTest, public testing::WithParamInterface<const char *> {};
 
 TEST_P(ServerRefusedPort, ReportsTheBindFailureForAPortThatReadsAsZero)
 {
     Outcome run = run_program(SERVER_PATH, {GetParam()});
     EXPECT_EQ(run.out, "Error 10049: Error: unable to bind socket\n\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(PortTexts, ServerRefusedPort, testing::Values("0", "abc", "--help", "65536", "-0", ""));
 
-TEST(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
+using ClientRefusedPort = ProgramTest;
+
+TEST_F(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
 {
     for (const char *port : {"0", "abc", "65536"}) {
         Outcome run = run_program(CLIENT_PATH, {"127.0.0.1", port});
@@ -55,31 +54,36 @@ TEST(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
     }
 }
 
-TEST(LostOutput, ServerStillServesEveryClientAndEndsWithStatus1)
+using LostOutput = ProgramTest;
+
+TEST_F(LostOutput, ServerStillServesEveryClientAndEndsWithStatus1)
 {
     std::uint16_t port = free_port();
     auto server = start_in_shell("exec >/dev/full", SERVER_PATH, {std::to_string(port)});
     ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
-    Outcome run = server->finish();
+    Outcome run = finish(*server);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
 }
 
-TEST(LostOutput, ClientEndsWithStatus1)
+TEST_F(LostOutput, ClientEndsWithStatus1)
 {
     ScriptedServer server(Script{{ANSWER}});
-    Outcome run = start_in_shell("exec >/dev/full", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    Outcome run = finish(*start_in_shell("exec >/dev/full", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())}));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
     EXPECT_EQ(server.received(), GREETING);
 }
 
+using PosixOnlyClosedStreams = ProgramTest;
+constexpr char CLOSED_STREAMS_ARE_POSIX[] =
+    "descriptors 0 to 2 are POSIX's: a Windows program's standard handles are Wine's to make";
+
 // Sockets never take a closed standard descriptor, so the console output
 // cannot reach a connection.
-TEST(PosixOnlyClosedStreams, ServerConnectionsCarryNothingButTheAnswer)
+TEST_F(PosixOnlyClosedStreams, ServerConnectionsCarryNothingButTheAnswer)
 {
+    SKIP_UNDER_WINE(SERVER_PATH, CLOSED_STREAMS_ARE_POSIX);
     std::uint16_t port = free_port();
     auto server = start_in_shell("exec <&- >&-", SERVER_PATH, {std::to_string(port)});
     ASSERT_TRUE(wait_until_listening(port, *server)) << server->finish().err;
@@ -90,111 +94,22 @@ TEST(PosixOnlyClosedStreams, ServerConnectionsCarryNothingButTheAnswer)
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
     EXPECT_EQ(good_exchange(port), ANSWER);
-    Outcome run = server->finish();
+    Outcome run = finish(*server);
     EXPECT_EQ(run.status, 1);  // its log was lost
-    EXPECT_EQ(run.err, "");
 }
 
-TEST(PosixOnlyClosedStreams, ClientSendsNothingButTheGreeting)
+TEST_F(PosixOnlyClosedStreams, ClientSendsNothingButTheGreeting)
 {
+    SKIP_UNDER_WINE(CLIENT_PATH, CLOSED_STREAMS_ARE_POSIX);
     ScriptedServer server(Script{{ANSWER}});
-    Outcome run = start_in_shell("exec >&-", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())})->finish();
+    Outcome run = finish(*start_in_shell("exec >&-", CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())}));
     EXPECT_EQ(server.received(), GREETING);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
 }
 
-// Every write(2) to standard output, as strace shows it: each must be one
-// whole message, a single line with its line end (the usage text has none).
-// Under Wine standard output has another descriptor: the one that wrote the
-// program's first message.
-std::vector<std::string> writes_to_stdout(const std::string &trace)
-{
-    std::vector<std::string> writes;
-    std::string output_fd;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        auto at = line.find("write(");
-        auto comma = line.find(", \"", at);
-        if (at == std::string::npos || comma == std::string::npos)
-            continue;
-        std::string fd = line.substr(at + 6, comma - at - 6);
-        auto start = comma + 3, end = line.rfind("\", ");
-        std::string shown = end == std::string::npos || end < start ? line : line.substr(start, end - start);
-        if (output_fd.empty()) {
-            for (const char *first : {"Accepted connection", "You are connected", "Usage:", "Error "}) {
-                if (shown.rfind(first, 0) == 0)
-                    output_fd = fd;
-            }
-        }
-        if (fd == output_fd)
-            writes.push_back(shown);
-    }
-    return writes;
-}
+using OneWrite = ProgramTest;
 
-// How many line ends a string shown by strace holds.
-int line_ends(std::string shown)
-{
-    for (std::string::size_type at; (at = shown.find("\\\\")) != std::string::npos;)
-        shown.erase(at, 2);
-    return occurrences(shown, "\\n");
-}
-
-// A program run under strace. The trace goes to a file of the test's own in
-// its working folder: it can be far larger than a pipe holds (the thread
-// sanitizer's start-up alone writes hundreds of kilobytes), and a full pipe
-// would stop the program while the test talks to it.
-struct Traced {
-    explicit Traced(std::string file) : trace_file(std::move(file)) {}
-    Traced(Traced &&) = default;
-    ~Traced() { std::remove(trace_file.c_str()); }  // also when a test stops halfway
-    std::unique_ptr<Program> program;
-    std::string trace_file;
-};
-
-Traced traced(const std::string &path, const std::vector<std::string> &args)
-{
-    static int runs = 0;
-    Traced run("strace-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".log");
-    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000",
-                                      "-o", run.trace_file};
-    for (const auto &word : command_for(path))
-        words.push_back(word);
-    words.insert(words.end(), args.begin(), args.end());
-    // LeakSanitizer cannot work under ptrace; the other sanitizers can.
-    run.program = std::make_unique<Program>(STRACE_PATH, words, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
-    return run;
-}
-
-// The end of a traced run, with the trace as its standard error.
-Outcome end_traced(Traced &run)
-{
-    Outcome ended = run.program->finish();
-    std::ifstream trace(run.trace_file);
-    ended.err = std::string(std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>());
-    return ended;
-}
-
-// The traced run once it has printed LAST, with the trace as its standard
-// error. Under Wine, strace would go on tracing Wine's own helper processes
-// after the program ended: it is told to let go of them then, and its
-// status is not the program's.
-Outcome finish_traced(Traced &run, const std::string &last)
-{
-    Program &tracer = *run.program;
-    EXPECT_TRUE(tracer.wait_for_output(last, 1, 30000));
-    if (tracer.windows()) {
-        tracer.take_output(500);
-        kill(tracer.pid(), SIGTERM);
-    }
-    return end_traced(run);
-}
-
-// The line end as strace shows it: CR LF on Windows.
-std::string shown_line_end(const std::string &path) { return runs_under_wine(path) ? "\\r\\n" : "\\n"; }
-
-TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
+TEST_F(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
 {
     std::uint16_t port = free_port();
     Traced traced_server = traced(SERVER_PATH, {std::to_string(port)});
@@ -211,7 +126,8 @@ TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
         EXPECT_EQ(wrong.read_to_end(), "");
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
-    Outcome run = finish_traced(traced_server, "Server is down\n");
+    Outcome run = finish_traced(traced_server, DOWN);
+    EXPECT_EQ(occurrences(run.out, DOWN), 1) << run.out;
     std::vector<std::string> writes = writes_to_stdout(run.err);
     EXPECT_EQ(static_cast<int>(writes.size()), occurrences(run.out, "\n")) << run.out;
     const std::string line_end = shown_line_end(SERVER_PATH);
@@ -224,7 +140,7 @@ TEST(OneWrite, EveryServerMessageIsOneWriteOfAWholeLine)
     }
 }
 
-TEST(OneWrite, ClientMessagesAndUsageAreOneWriteEach)
+TEST_F(OneWrite, ClientMessagesAndUsageAreOneWriteEach)
 {
     ScriptedServer server(Script{{ANSWER}});
     Traced client = traced(CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
@@ -237,9 +153,12 @@ TEST(OneWrite, ClientMessagesAndUsageAreOneWriteEach)
     EXPECT_EQ(writes_to_stdout(usage.err), std::vector<std::string>{"Usage:\\t client1 [hostname] [portno]"});
 }
 
+using PosixOnlyReceiveBound = ProgramTest;
+
 // Job control must not stretch the receive bound: it is a deadline.
-TEST(PosixOnlyReceiveBound, StopAndContinueDoNotRestartIt)
+TEST_F(PosixOnlyReceiveBound, StopAndContinueDoNotRestartIt)
 {
+    SKIP_UNDER_WINE(TEST_CLIENT_PATH, "job control is POSIX's: a Windows program knows no SIGSTOP or SIGCONT");
     ScriptedServer server(Script{{}, 0, true});
     auto started = std::chrono::steady_clock::now();
     Program client(TEST_CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
@@ -251,15 +170,18 @@ TEST(PosixOnlyReceiveBound, StopAndContinueDoNotRestartIt)
         kill(client.pid(), SIGCONT);
     }
     EXPECT_LT(waited(), std::chrono::seconds(TEST_RECEIVE_TIMEOUT_SECONDS * 2)) << "the bound started again";
-    Outcome run = client.finish();
-    EXPECT_EQ(run.out, CONNECTED + "server says \n");
+    Outcome run = finish(client);
+    EXPECT_EQ(run.out, CONNECTED + server_says(""));
     EXPECT_EQ(run.status, 0);
 }
 
+using PosixOnlyTightMemory = ProgramTest;
+
 // Under an address-space limit nothing aborts and nothing reaches standard
 // error: a failed allocation is the operation's failure.
-TEST(PosixOnlyTightMemory, NeitherProgramAbortsAtAnyLimit)
+TEST_F(PosixOnlyTightMemory, NeitherProgramAbortsAtAnyLimit)
 {
+    SKIP_UNDER_WINE(SERVER_PATH, "an address-space limit would bound Wine itself, which needs far more than a program");
 #ifdef SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
 #endif

@@ -1,13 +1,14 @@
 // What the test harness promises the tests: its surroundings cannot change
 // what a test asked for, and a fixture that fails to start leaks nothing.
-#include "support/peer.h"
-#include "support/program.h"
-
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "support/open_descriptors.h"
+#include "support/peers.h"
+#include "support/ports.h"
+#include "support/program.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ TEST(Harness, TheTestsOwnEnvironmentEntriesReplaceInheritedOnes)
     Outcome run = run_program("/usr/bin/printenv", {"PLATFORM_FAULTS"}, {"PLATFORM_FAULTS=the test's"});
     unsetenv("PLATFORM_FAULTS");
     EXPECT_EQ(run.out, "the test's\n");
-}
-
-int open_descriptors()
-{
-    int count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        count++;
-    }
-    return count;
 }
 
 TEST(Harness, FixturesThatCannotStartCloseWhatTheyOpened)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+#include "support/open_descriptors.h"
+
 namespace {
 
 class SocketLayer : public testing::Test {
@@ -109,24 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartupCase{"Version1_0", MAKEWORD(1, 0), 0, MAKEWORD(1, 0), false},
                     StartupCase{"Version1_1", MAKEWORD(1, 1), 0, MAKEWORD(1, 1), false},
                     StartupCase{"Version2_2", MAKEWORD(2, 2), 0, MAKEWORD(1, 1), true},
-                    StartupCase{"Version3_0", MAKEWORD(3, 0), 0, MAKEWORD(1, 1), true}),
-    [](const testing::TestParamInfo<StartupCase> &info) { return info.param.name; });
-
-// How many descriptors this process holds; -1 where the platform does not
-// tell (on Windows sockets are no descriptors).
-int open_descriptors()
-{
-#ifdef _WIN32
-    return -1;
-#else
-    int count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        count++;
-    }
-    return count;
-#endif
-}
+                    StartupCase{"Version3_0", MAKEWORD(3, 0), 0, MAKEWORD(1, 1), true}), CaseName());
 
 TEST(SocketLayerStartup, CleanupClosesEverySocketAlsoWhileAnotherThreadCreatesThem)
 {
@@ -247,8 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LookupCase{"LoopbackNameWithManyAliases", "localhost", 1, "127.0.0.1", 0},
                     LookupCase{"LoopbackAddressWithManyAliases", "127.0.0.1", 1, "127.0.0.1", 0},
                     LookupCase{"NameWithManyAddresses", "many-addresses.test", 3000, "127.2.0.0", 0},
-                    LookupCase{"UnknownLongName", std::string(10000, 'x') + ".test", 0, "", WSAHOST_NOT_FOUND}),
-    [](const testing::TestParamInfo<LookupCase> &info) { return info.param.name; });
+                    LookupCase{"UnknownLongName", std::string(10000, 'x') + ".test", 0, "", WSAHOST_NOT_FOUND}), CaseName());
 
 // The empty name is the local host's own, on Windows and here alike.
 using PrivateHostsOwnName = SocketLayer;

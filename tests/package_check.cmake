@@ -1,6 +1,6 @@
 # Makes the GENERATOR package of BUILD_DIR in OUT, a folder of the test's
 # own, and checks it against the table's row: its file NAME (a regular
-# expression), the files inside it (ENTRIES, separated by |), that the POSIX
+# expression), the files inside it (the arguments after --), that the POSIX
 # programs run where they were unpacked, and that .exe files carry no debug
 # sections. DPKG_DEB unpacks a .deb, OBJDUMP reads an .exe. OUT is removed
 # at the end.
@@ -29,7 +29,15 @@ if(NOT status EQUAL 0)
 endif()
 file(GLOB_RECURSE inside RELATIVE "${unpacked}" "${unpacked}/*")
 list(SORT inside)
-string(REPLACE "|" ";" expected "${ENTRIES}")
+set(expected "")
+set(entry_arguments OFF)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(entry_arguments AND DEFINED CMAKE_ARGV${i})
+    list(APPEND expected "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(entry_arguments ON)
+  endif()
+endforeach()
 list(SORT expected)
 if(NOT inside STREQUAL expected)
   message(FATAL_ERROR "${made} holds\n  ${inside}\nnot\n  ${expected}")

@@ -1,8 +1,5 @@
 // The real Server against scripted clients on 127.0.0.1, and the real Client
 // against the real Server.
-#include "support/peer.h"
-#include "support/program.h"
-
 #include <memory>
 #include <sstream>
 
@@ -10,25 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+#include "support/listeners.h"
+#include "support/peers.h"
+#include "support/ports.h"
+#include "support/program_test.h"
+#include "support/servers.h"
+#include "support/texts.h"
+
 namespace {
 
 using namespace std::string_literals;
-
-const std::string GREETING = "HELLO SERVER\0"s;
-const std::string ANSWER = "HELLO CLIENT\0"s;
-const std::string ACCEPTED = "Accepted connection from client at 127.0.0.1\n";
-const std::string DOWN = "Server is down\n";
-
-std::string complaint(const std::string &text)
-{
-    return "Application:  client not using expected protocol " + text + "\n";
-}
+using namespace texts;
 
 // The final report of a complete run; the wait line's number is masked as
 // "#?" unless LAST is given.
 std::string thread_report(std::vector<int> threads = {0, 1, 2}, const std::string &last = "?")
 {
-    std::string report = "Last thread to finish was thread #" + last + "\n";
+    std::string report = WAIT_LINE + last + "\n";
     for (int i : threads)
         report += "Thread " + std::to_string(i) + " terminou: codigo=0\n";
     return report;
@@ -36,16 +32,15 @@ std::string thread_report(std::vector<int> threads = {0, 1, 2}, const std::strin
 
 std::string masked(std::string output)
 {
-    const std::string wait_line = "Last thread to finish was thread #";
-    auto at = output.find(wait_line);
+    auto at = output.find(WAIT_LINE);
     if (at != std::string::npos) {
-        auto number = at + wait_line.size();
+        auto number = at + WAIT_LINE.size();
         output.replace(number, output.find('\n', number) - number, "?");
     }
     return output;
 }
 
-class ServerTest : public testing::Test {
+class ServerTest : public ProgramTest {
 protected:
     // Starts a Server on a free port and waits until it listens, without
     // spending one of its connections.
@@ -70,11 +65,13 @@ protected:
     }
 
     // The run's end: stderr must stay empty whatever the test checks.
-    Outcome finish()
+    Outcome finish() { return ProgramTest::finish(*server); }
+    using ProgramTest::finish;
+
+    void TearDown() override
     {
-        Outcome run = server->finish();
-        EXPECT_EQ(run.err, "");
-        return run;
+        server.reset();
+        ProgramTest::TearDown();
     }
 
     std::uint16_t port = 0;
@@ -96,7 +93,7 @@ TEST_F(ServerTest, AnswersTheRealClient)
     start();
     for (int i = 0; i < 3; i++) {
         Outcome client = run_program(CLIENT_PATH, {"127.0.0.1", std::to_string(port)});
-        EXPECT_EQ(client.out, "You are connected to the server\nserver says HELLO CLIENT\n");
+        EXPECT_EQ(client.out, CONNECTED + server_says("HELLO CLIENT"));
         EXPECT_EQ(client.status, 0);
     }
     Outcome run = finish();
@@ -158,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JudgementCase{"BackslashDeleteAndHighBytes", {"a\\b\x7f\x80\xff\0"s}, false,
                                   "a\\x5cb\\x7f\\x80\\xff"},
                     JudgementCase{"FullBufferOfControls", {std::string(4096, '\x01')}, false,
-                                  repeated("\\x01", 4096)}),
-    [](const testing::TestParamInfo<JudgementCase> &info) { return info.param.name; });
+                                  repeated("\\x01", 4096)}), CaseName());
 
 class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int> {};
 
@@ -254,8 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pipes, ServerOutput,
     testing::Values(OutputCase{"SmallSlowPipe", {4096, false, 512}, 0},
                     OutputCase{"NonBlockingPipeReadLate", {4096, true, 0}, 1000},
-                    OutputCase{"SmallSlowNonBlockingPipe", {4096, true, 512}, 0}),
-    [](const testing::TestParamInfo<OutputCase> &info) { return info.param.name; });
+                    OutputCase{"SmallSlowNonBlockingPipe", {4096, true, 512}, 0}), CaseName());
 
 TEST_F(ServerTest, RefusesAFourthClientAtOnce)
 {
@@ -339,10 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCase{"TrailingLetters", [](std::uint16_t p) { return std::to_string(p) + "x"; }, {}},
                     PortCase{"Plus65536", [](std::uint16_t p) { return std::to_string(p + 65536); }, {}},
                     PortCase{"ExtraArgumentsIgnored", [](std::uint16_t p) { return std::to_string(p); },
-                             {"1", "extra"}}),
-    [](const testing::TestParamInfo<PortCase> &info) { return info.param.name; });
+                             {"1", "extra"}}), CaseName());
 
-TEST(ServerDefaultPort, ListensOn9999WithoutArguments)
+using ServerDefaultPort = ProgramTest;
+
+TEST_F(ServerDefaultPort, ListensOn9999WithoutArguments)
 {
     if (listening_on(9999))
         GTEST_SKIP() << "port 9999 is taken on this machine";
@@ -350,7 +346,7 @@ TEST(ServerDefaultPort, ListensOn9999WithoutArguments)
     ASSERT_TRUE(wait_until_listening(9999, server)) << server.finish().out;
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(good_exchange(9999), ANSWER);
-    EXPECT_EQ(server.finish().status, 0);
+    EXPECT_EQ(finish(server).status, 0);
 }
 
 // Run only with the private /etc/hosts of tests/private_hosts.sh, whose
@@ -363,7 +359,7 @@ TEST_F(PrivateHostsServer, StartsAndServesClientsThatLookUpTheLoopbackRecord)
     start();
     for (const char *host : {"localhost", "127.0.0.1"}) {
         Outcome client = run_program(CLIENT_PATH, {host, std::to_string(port)});
-        EXPECT_EQ(client.out, "You are connected to the server\nserver says HELLO CLIENT\n") << host;
+        EXPECT_EQ(client.out, CONNECTED + server_says("HELLO CLIENT")) << host;
         EXPECT_EQ(client.status, 0) << host;
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
@@ -378,7 +374,6 @@ TEST_F(ServerTest, RefusesAPortWithALiveListener)
     Outcome run = run_program(SERVER_PATH, {std::to_string(other.port())});
     EXPECT_EQ(run.out, "Error 10048: Error: unable to bind socket\n\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ServerTest, ServesTheSamePortAgainRightAfterARun)
@@ -406,10 +401,10 @@ class FaultPointServerStart : public ServerTest, public testing::WithParamInterf
 
 TEST_P(FaultPointServerStart, ReportsAndEndsWithStatus1)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     Outcome run = run_program(TEST_SERVER_PATH, {std::to_string(free_port())}, {"PLATFORM_FAULTS=" + GetParam().faults});
     EXPECT_EQ(run.out, GetParam().printed);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -418,13 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error 10091: Winsock not available\nError: out of socket resources\n"},
                     StartFailure{"SocketCreation", "socket:1", "Error: out of socket resources\n"},
                     StartFailure{"HostCheck", "gethostbyaddr:1", "Error 11004: cannot resolve hostname\n"},
-                    StartFailure{"Listen", "listen:1", "Error 10055: Error: listen failed\n\n"}),
-    [](const testing::TestParamInfo<StartFailure> &info) { return info.param.name; });
+                    StartFailure{"Listen", "listen:1", "Error 10055: Error: listen failed\n\n"}), CaseName());
 
 class FaultPointServerAccept : public ServerTest, public testing::WithParamInterface<int> {};
 
 TEST_P(FaultPointServerAccept, StillServesTheClientsAlreadyAcceptedAndEndsWithStatus1)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     int failing = GetParam();
     port = free_port();
     start_on(std::to_string(port), TEST_SERVER_PATH, {"PLATFORM_FAULTS=accept:" + std::to_string(failing)});
@@ -463,6 +458,7 @@ class FaultPointServerAcceptCode : public ServerTest, public testing::WithParamI
 
 TEST_P(FaultPointServerAcceptCode, GoesOnOnlyPastPeersThatWentAway)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     const std::string code = std::to_string(GetParam().code);
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=accept:2:" + code});
     EXPECT_EQ(good_exchange(port), ANSWER);
@@ -484,13 +480,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, FaultPointServerAcceptCode,
                          testing::Values(AcceptCodeCase{"ConnectionAborted", 10053, true},
                                          AcceptCodeCase{"ConnectionReset", 10054, true},
                                          AcceptCodeCase{"NotConnected", 10057, true},
-                                         AcceptCodeCase{"NoBufferSpace", 10055, false}),
-                         [](const testing::TestParamInfo<AcceptCodeCase> &info) { return info.param.name; });
+                                         AcceptCodeCase{"NoBufferSpace", 10055, false}), CaseName());
 
 using FaultPointServerThreads = ServerTest;
 
 TEST_F(FaultPointServerThreads, GoesOnWhenAConnectionThreadCannotStart)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:2"});
     EXPECT_EQ(good_exchange(port), ANSWER);
     {
@@ -506,6 +502,7 @@ TEST_F(FaultPointServerThreads, GoesOnWhenAConnectionThreadCannotStart)
 
 TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=CreateThread:1 CreateThread:2 CreateThread:3"});
     std::string expected;
     for (int i = 0; i < 3; i++) {
@@ -520,6 +517,7 @@ TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
 
 TEST_F(FaultPointServerThreads, ReportsAnExitCodeItCouldNotReadAndEndsWithStatus1)
 {
+    SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
     start(TEST_SERVER_PATH, {"PLATFORM_FAULTS=GetExitCodeThread:2"});
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(good_exchange(port), ANSWER);

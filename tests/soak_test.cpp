@@ -1,9 +1,6 @@
 // Many whole Server runs, each with three clients that connect at the same
 // time and behave in ways drawn at random. SOAK_SEED picks another seed
 // (run i uses seed SOAK_SEED + i), SOAK_RUNS another number of runs.
-#include "support/peer.h"
-#include "support/program.h"
-
 #include <atomic>
 #include <charconv>
 #include <climits>
@@ -18,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/peers.h"
+#include "support/servers.h"
+#include "support/texts.h"
+
 namespace {
 
 using namespace std::string_literals;
-
-const std::string GREETING = "HELLO SERVER\0"s;
-const std::string ANSWER = "HELLO CLIENT\0"s;
-const std::string COMPLAINT = "Application:  client not using expected protocol ";
-const std::string ACCEPTED = "Accepted connection from client at 127.0.0.1\n";
+using namespace texts;
 
 enum Kind { GOOD, WRONG, EMPTY, SPLIT, RESET_AFTER_SENDING, FLOOD, BINARY, KINDS };
 const char *const KIND_NAMES[] = {"good", "wrong", "empty", "split", "reset", "flood", "binary"};

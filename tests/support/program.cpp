@@ -1,7 +1,8 @@
 #include "support/program.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/wine.h"
 
 extern char **environ;
 
@@ -28,58 +31,11 @@ int remaining_ms(Clock::time_point deadline)
 
 }  // namespace
 
-namespace {
-
-// GREETING_WINDOWS="DIR|LOADER|HOME" stands for the settings of a run of the
-// Windows programs built in DIR: each program path, Wine's loader, and the
-// prefix and temporary folder under HOME, with Wine's diagnostics off.
-void apply_windows_settings()
-{
-    static const bool applied = [] {
-        const char *windows = std::getenv("GREETING_WINDOWS");
-        if (windows == nullptr || *windows == '\0')
-            return true;
-        std::string text = windows;
-        auto first = text.find('|'), second = text.find('|', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            throw std::runtime_error("GREETING_WINDOWS is not DIR|LOADER|HOME: " + text);
-        std::string dir = text.substr(0, first), loader = text.substr(first + 1, second - first - 1),
-                    home = text.substr(second + 1);
-        setenv("GREETING_CLIENT", (dir + "/bin/Client.exe").c_str(), 1);
-        setenv("GREETING_SERVER", (dir + "/bin/Server.exe").c_str(), 1);
-        setenv("GREETING_TEST_CLIENT", (dir + "/bin-testbuild/Client.exe").c_str(), 1);
-        setenv("GREETING_TEST_SERVER", (dir + "/bin-testbuild/Server.exe").c_str(), 1);
-        setenv("GREETING_WINE", loader.c_str(), 1);
-        setenv("WINEPREFIX", (home + "/prefix").c_str(), 1);
-        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        return true;
-    }();
-    (void)applied;
-}
-
-}  // namespace
-
 std::string program_path(const char *variable, const char *built)
 {
     apply_windows_settings();
     const char *chosen = std::getenv(variable);
     return chosen != nullptr && *chosen != '\0' ? chosen : built;
-}
-
-bool runs_under_wine(const std::string &path)
-{
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
-}
-
-std::vector<std::string> command_for(const std::string &path)
-{
-    if (!runs_under_wine(path))
-        return {path};
-    const char *loader = std::getenv("GREETING_WINE");
-    if (loader == nullptr || *loader == '\0')
-        throw std::runtime_error("GREETING_WINE names no Wine loader for " + path);
-    return {loader, path};
 }
 
 namespace {
@@ -151,13 +107,20 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(result));
 }
 
+namespace {
+std::atomic<int> killed{0};
+}
+
 Program::~Program()
 {
-    if (!reaped_) {
+    if (running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        killed++;
     }
 }
+
+int Program::killed_at_end() { return killed; }
 
 // Reads whatever either pipe has within TIMEOUT_MS; false once both are closed.
 bool Program::read_some(int timeout_ms)

@@ -7,7 +7,7 @@
 
 #include <sys/types.h>
 
-#include "support/descriptor.h"
+#include "support/descriptors.h"
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when it did not exit normally
@@ -24,11 +24,6 @@ std::string program_path(const char *variable, const char *built);
 #define SERVER_PATH program_path("GREETING_SERVER", BUILT_SERVER_PATH)
 #define TEST_CLIENT_PATH program_path("GREETING_TEST_CLIENT", BUILT_TEST_CLIENT_PATH)
 #define TEST_SERVER_PATH program_path("GREETING_TEST_SERVER", BUILT_TEST_SERVER_PATH)
-
-// Whether PATH is a Windows program, run under Wine.
-bool runs_under_wine(const std::string &path);
-// The command that runs PATH: the path itself, or Wine's loader and the path.
-std::vector<std::string> command_for(const std::string &path);
 
 // How a program's standard output pipe is made and read; the defaults are
 // the system's pipe, read as fast as it fills.
@@ -61,6 +56,8 @@ public:
     // Waits for the end (killing the program after TIMEOUT_MS) and gives
     // everything it printed.
     Outcome finish(int timeout_ms = 60000);
+    // How many programs were killed by their owner's end, still running.
+    static int killed_at_end();
 
 private:
     bool read_some(int timeout_ms);

@@ -2,35 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/descriptor.h"
-#include "support/program.h"
-
-// A port on 127.0.0.1 that nothing listens on right now, and that this
-// process has not handed out before.
-std::uint16_t free_port();
-// Whether a socket listens on PORT (any local address), as the kernel reports it.
-bool listening_on(std::uint16_t port);
-// Waits until PORT is listened on; false if PROGRAM ends first or after TIMEOUT_MS.
-bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms = 10000);
-
-// Starts a server program on a free port, given to it as PORT_TEXT(port)
-// followed by ARGS, its standard output made as OUTPUT says, and waits
-// until it listens. Another process on this machine may take the port
-// first: then it tries the next free port.
-// The program, or nullptr with its output in FAILURE.
-struct StartedServer {
-    std::unique_ptr<Program> program;
-    std::uint16_t port = 0;
-    std::string failure;
-};
-StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
-                           const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
-                           const OutputPipe &output = {});
+#include "support/descriptors.h"
 
 // Whether a connection to 127.0.0.1:PORT is refused within TIMEOUT_MS
 // (false when it is accepted or still pending then).

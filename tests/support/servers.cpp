@@ -1,0 +1,32 @@
+#include "support/servers.h"
+
+#include "support/listeners.h"
+#include "support/ports.h"
+#include "support/wine.h"
+
+StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
+                           const std::vector<std::string> &args, const std::vector<std::string> &env,
+                           const OutputPipe &output)
+{
+    StartedServer started;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        started.port = free_port();
+        std::vector<std::string> words = {port_text(started.port)};
+        words.insert(words.end(), args.begin(), args.end());
+        started.program = std::make_unique<Program>(path, words, env, output);
+        // Wine can take seconds to start a program on a loaded machine.
+        if (wait_until_listening(started.port, *started.program, started.program->windows() ? 60000 : 10000))
+            return started;
+        Outcome ended = started.program->finish(5000);
+        started.failure = ended.out + "[status " + std::to_string(ended.status) + "; standard error: " + ended.err + "]";
+        started.program.reset();
+        // Another process took the port first: try the next one. Under Wine a
+        // program also, rarely, fails to start at all under load, ending with
+        // no word of its own; every way out of the Server prints a report.
+        bool wine_did_not_start = runs_under_wine(path) && ended.out.empty() && ended.status > 0;
+        if (ended.out.find("unable to bind socket") == std::string::npos && !wine_did_not_start)
+            break;
+    }
+    return started;
+}
+

@@ -1,0 +1,22 @@
+// Windows programs under Wine: the settings of a run of one Windows build,
+// and the wineservers that hold such programs' sockets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// GREETING_WINDOWS="DIR|LOADER|HOME" stands for the settings of a run of the
+// Windows programs built in DIR: each program path, Wine's loader, and the
+// prefix and temporary folder under HOME, with Wine's diagnostics off. Put
+// into this process's environment once, before the first program path.
+void apply_windows_settings();
+
+// Whether PATH is a Windows program, run under Wine.
+bool runs_under_wine(const std::string &path);
+// The command that runs PATH: the path itself, or Wine's loader and the path.
+std::vector<std::string> command_for(const std::string &path);
+
+// The wineservers of this process's WINEPREFIX.
+std::vector<pid_t> wineservers();

@@ -1,0 +1,87 @@
+# The tests of the Windows builds listed in WINDOWS_BUILDS, under Wine.
+#
+# Wine's loaders: Debian's folder first, then PATH. A newer Wine has one
+# launcher, wine, for both architectures.
+find_program(WINE32_LOADER wine HINTS /usr/lib/wine REQUIRED)
+find_program(WINE64_LOADER NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
+find_program(WINESERVER wineserver HINTS /usr/lib/wine REQUIRED)
+find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+
+# A prefix and a temporary folder of the tests' own; the fixture makes the
+# prefix once and stops its wineserver at the end, so nothing outlives the run.
+set(WINE_HOME ${CMAKE_CURRENT_BINARY_DIR}/wine)
+set(WINE_ENV "WINEPREFIX=${WINE_HOME}/prefix" "WINEDEBUG=-all" "TMPDIR=${WINE_HOME}/tmp")
+set(WINE_FIXTURE ${CMAKE_CURRENT_SOURCE_DIR}/wine_fixture.cmake)
+add_test(NAME wine.start
+  COMMAND ${CMAKE_COMMAND} -DACTION=start -DHOME_DIR=${WINE_HOME} -DLOADER=${WINE32_LOADER}
+          -DWINESERVER=${WINESERVER} -P ${WINE_FIXTURE})
+add_test(NAME wine.stop
+  COMMAND ${CMAKE_COMMAND} -DACTION=stop -DHOME_DIR=${WINE_HOME} -DWINESERVER=${WINESERVER} -P ${WINE_FIXTURE})
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+# A test that runs Windows programs: after the prefix is made, within
+# TIMEOUT seconds, with ENVIRONMENT entries and further PROPERTIES.
+function(add_wine_test NAME TIMEOUT)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;ENVIRONMENT;PROPERTIES")
+  add_test(NAME ${NAME} COMMAND ${arg_COMMAND})
+  set_tests_properties(${NAME} PROPERTIES TIMEOUT ${TIMEOUT} FIXTURES_REQUIRED wine ${arg_PROPERTIES})
+  if(arg_ENVIRONMENT)
+    set_tests_properties(${NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+  endif()
+endfunction()
+
+foreach(DIR ${WINDOWS_BUILDS})
+  get_filename_component(NAME ${DIR} NAME)
+  string(REGEX REPLACE "^build-" "" NAME ${NAME})
+  # The architecture comes from the build's toolchain; a build without a
+  # C++ library for the target has no layer tests.
+  load_cache(${DIR} READ_WITH_PREFIX windows_ CMAKE_TOOLCHAIN_FILE WINDOWS_LAYER_TESTS BUILD_TESTING)
+  if(NOT windows_BUILD_TESTING)
+    message(FATAL_ERROR "${DIR} was built without its test build (BUILD_TESTING=ON)")
+  endif()
+  if(windows_CMAKE_TOOLCHAIN_FILE MATCHES "i686")
+    set(LOADER ${WINE32_LOADER})
+  else()
+    set(LOADER ${WINE64_LOADER})
+  endif()
+  # The zip of a build for users (the clang-cl stand-in makes none).
+  if(EXISTS ${DIR}/CPackConfig.cmake)
+    set(zip_files bin/Client.exe bin/Server.exe README.md LICENSE)
+    list(TRANSFORM zip_files PREPEND greeting-exchange-${v}-${NAME}/)
+    add_package_test(${NAME}.zip ZIP ${DIR} "greeting-exchange-${v}-${NAME}\\.zip" ${zip_files})
+  endif()
+  add_test(NAME ${NAME}.imports
+    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DOBJDUMP=${MINGW_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/imports_check.cmake)
+  set_tests_properties(${NAME}.imports PROPERTIES TIMEOUT 30)
+
+  # One variable, since the discovery cannot carry a list: the programs
+  # under DIR, run by LOADER in the tests' own Wine prefix.
+  set(windows "GREETING_WINDOWS=${DIR}|${LOADER}|${WINE_HOME}")
+  gtest_discover_tests(programs_test TEST_PREFIX "${NAME}." TEST_FILTER "-ServerDefaultPort.*:*PrivateHosts*"
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 180 ENVIRONMENT "${windows}" FIXTURES_REQUIRED wine)
+  # Wine's sockets live in the wineserver, outside any private network:
+  # the Windows runs take turns on the machine's own port 9999.
+  add_wine_test(${NAME}.ServerDefaultPort 120 COMMAND programs_test --gtest_filter=ServerDefaultPort.*
+    ENVIRONMENT "${windows}" PROPERTIES RESOURCE_LOCK port-9999 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  add_wine_test(${NAME}.soak 900 COMMAND soak_test ENVIRONMENT "${windows}" SOAK_RUNS=100)
+  add_wine_test(${NAME}.private-hosts 180
+    COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME} $<TARGET_FILE:programs_test> --gtest_filter=*PrivateHosts*
+    ENVIRONMENT "${windows}")
+  if(windows_WINDOWS_LAYER_TESTS)
+    set(run_layer ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
+                  -DPROGRAM=${DIR}/bin/layer_test.exe)
+    add_wine_test(${NAME}.layer 120 COMMAND ${run_layer} -DNAME=${NAME}.layer -DFILTER=-*PrivateHosts* -P ${WINE_FIXTURE})
+    add_wine_test(${NAME}.layer.private-hosts 120
+      COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer ${run_layer} -DNAME=${NAME}.layer.private-hosts
+              -DFILTER=*PrivateHosts* -P ${WINE_FIXTURE})
+  endif()
+  # Mixed platforms: this build's Client against the POSIX Server, and the
+  # POSIX Client against this build's Server.
+  set(real_client programs_test --gtest_filter=ServerTest.AnswersTheRealClient)
+  add_wine_test(mixed.${NAME}-client-posix-server 120 COMMAND ${real_client}
+    ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_CLIENT=${DIR}/bin/Client.exe)
+  add_wine_test(mixed.posix-client-${NAME}-server 120 COMMAND ${real_client}
+    ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_SERVER=${DIR}/bin/Server.exe)
+endforeach()
