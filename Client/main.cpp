@@ -1,6 +1,6 @@
 // Client: connects to a greeting server, sends the client greeting and
 // prints the one answer.
-#include "Common/net_support.h"
+#include "Client/client.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,13 +46,7 @@ int main(int argc, char **argv)
     }
     print_message("You are connected to the server\n");
 
-    send(server_socket, CLIENT_GREETING, static_cast<int>(std::strlen(CLIENT_GREETING) + 1), 0);
-
-    char answer[GREETING_BUFFER_SIZE];
-    receive_greeting(server_socket, answer);
-    char shown[SHOWN_TEXT_SIZE];
-    show_peer_text(answer, shown);
-    print_message("server says %s\n", shown);
+    exchange_greetings(server_socket);
 
     closesocket(server_socket);
     WSACleanup();

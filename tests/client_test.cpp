@@ -127,7 +127,7 @@ TEST_F(Client, GivesUpOnASilentServerAfterTheReceiveBound)
 
 struct FailureCase {
     const char *name;
-    std::string faults;  // which layer calls fail
+    std::string setting;  // which layer calls fail, or how lookups answer
     std::string host;
     std::string printed;
 };
@@ -139,18 +139,25 @@ TEST_P(FaultPointClient, ReportsAndEndsWithStatus1)
     SKIP_UNDER_WINE(TEST_CLIENT_PATH, NO_FAULT_POINTS);
     ScriptedServer server(Script{{ANSWER}});
     Outcome run = run_program(TEST_CLIENT_PATH, {GetParam().host, std::to_string(server.port())},
-                              {"PLATFORM_FAULTS=" + GetParam().faults});
+                              {GetParam().setting});
     EXPECT_EQ(run.out, GetParam().printed);
     EXPECT_EQ(run.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FaultPointClient,
-    testing::Values(FailureCase{"NetworkStartup", "WSAStartup:1", "127.0.0.1",
+    testing::Values(FailureCase{"NetworkStartup", "PLATFORM_FAULTS=WSAStartup:1", "127.0.0.1",
                                 "Error 10091: Winsock not available\nError 10093: no more socket resources\n"},
-                    FailureCase{"SocketCreation", "socket:1", "127.0.0.1", "Error 10024: no more socket resources\n"},
-                    FailureCase{"NameNotFound", "gethostbyname:1", "no-such-host", "Error 11001: cannot resolve hostname\n"},
-                    FailureCase{"AddressWithoutRecord", "gethostbyaddr:1", "127.0.0.1",
-                                "Error 11004: cannot resolve hostname\n"}), CaseName());
+                    FailureCase{"SocketCreation", "PLATFORM_FAULTS=socket:1", "127.0.0.1", "Error 10024: no more socket resources\n"},
+                    FailureCase{"NameNotFound", "PLATFORM_FAULTS=gethostbyname:1", "no-such-host", "Error 11001: cannot resolve hostname\n"},
+                    FailureCase{"AddressWithoutRecord", "PLATFORM_FAULTS=gethostbyaddr:1", "127.0.0.1",
+                                "Error 11004: cannot resolve hostname\n"},
+                    // A record with no address at all, as a resolver other
+                    // than glibc's may give, is none.
+                    FailureCase{"NameWithoutAddresses", "PLATFORM_LOOKUPS=no-addresses", "localhost",
+                                "Error 11004: cannot resolve hostname\n"},
+                    FailureCase{"AddressRecordWithoutAddresses", "PLATFORM_LOOKUPS=no-addresses", "127.0.0.1",
+                                "Error 11004: cannot resolve hostname\n"}),
+    CaseName());
 
 }  // namespace

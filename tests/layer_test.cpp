@@ -235,6 +235,20 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"NameWithManyAddresses", "many-addresses.test", 3000, "127.2.0.0", 0},
                     LookupCase{"UnknownLongName", std::string(10000, 'x') + ".test", 0, "", WSAHOST_NOT_FOUND}), CaseName());
 
+// A thread that looks up large records again and again goes on finding
+// them: each lookup reuses the room the thread already has.
+using PrivateHostsRepeated = SocketLayer;
+
+TEST_F(PrivateHostsRepeated, LargeRecordsAreFoundLookupAfterLookup)
+{
+    for (int i = 0; i < 40; i++) {
+        const char *host = i % 2 == 0 ? "many-addresses.test" : "localhost";
+        struct hostent *record = gethostbyname(host);
+        ASSERT_NE(record, nullptr) << host << ", lookup " << i + 1 << ": error " << WSAGetLastError();
+        EXPECT_NE(record->h_addr_list[0], nullptr) << host;
+    }
+}
+
 // The empty name is the local host's own, on Windows and here alike.
 using PrivateHostsOwnName = SocketLayer;
 
@@ -254,6 +268,27 @@ TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
     EXPECT_EQ(record->h_name, name);
     std::memcpy(&first, record->h_addr_list[0], 4);
     EXPECT_EQ(inet_ntoa(first), address);
+}
+
+// The local host's name comes with its zero byte, and only into room
+// enough for both.
+TEST_F(SocketLayer, HostNameIsEndedAndNeedsRoomForItsEnd)
+{
+    char name[256];
+    std::memset(name, 'x', sizeof name);
+    ASSERT_EQ(gethostname(name, sizeof name), 0) << "error " << WSAGetLastError();
+    const void *end = std::memchr(name, '\0', sizeof name);
+    ASSERT_NE(end, nullptr) << "the name has no zero byte";
+    std::size_t length = static_cast<std::size_t>(static_cast<const char *>(end) - name);
+    ASSERT_GT(length, 0u);
+
+    std::string exact(length + 1, 'x');
+    EXPECT_EQ(gethostname(&exact[0], static_cast<int>(length + 1)), 0);
+    EXPECT_EQ(exact, std::string(name, length + 1));
+
+    std::string short_room(length, 'x');
+    EXPECT_EQ(gethostname(&short_room[0], static_cast<int>(length)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
 }
 
 TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)

@@ -1,5 +1,6 @@
 // The real Server against scripted clients on 127.0.0.1, and the real Client
 // against the real Server.
+#include <csignal>
 #include <memory>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "support/program_test.h"
 #include "support/servers.h"
 #include "support/texts.h"
+#include "support/wine.h"
 
 namespace {
 
@@ -238,6 +240,9 @@ TEST_P(ServerOutput, KeepsEveryLongComplaintWhole)
     usleep(static_cast<useconds_t>(GetParam().read_after_ms) * 1000);
     Outcome run = finish();
     EXPECT_EQ(run.status, 0);
+    if (GetParam().pipe.nonblocking) {
+        EXPECT_TRUE(server->output_still_nonblocking()) << "the mode of a descriptor shared with the parent changed";
+    }
     std::string out = masked(run.out);
     for (const auto &whole : shown)
         EXPECT_EQ(occurrences(out, whole), 1) << "a complaint was cut, mixed or lost";
@@ -295,6 +300,28 @@ TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
     ASSERT_GE(out.size(), ending.size());
     EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
     EXPECT_EQ(occurrences(out, ACCEPTED), 3) << out;
+}
+
+// A client that resets while it waits in the backlog is passed over, as
+// Windows does: it takes none of the three connections. The Server is
+// stopped meanwhile, so the reset comes before its accept.
+TEST_F(ServerTest, PassesOverAClientThatResetInTheBacklog)
+{
+    start();
+    if (server->windows() && wine_loader_is_64_bit())
+        GTEST_SKIP() << "Wine's 64-bit builds hand such a connection over (Wine's own difference from Windows)";
+    kill(server->pid(), SIGSTOP);
+    {
+        Connection gone(port);
+        gone.reset();
+    }
+    usleep(100 * 1000);  // the reset reaches the queued connection
+    kill(server->pid(), SIGCONT);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
+    Outcome run = finish();
+    EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + ACCEPTED + thread_report() + DOWN);
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(ServerTest, TreatsASilentClientAsClosedAfterTheReceiveBound)
@@ -393,7 +420,7 @@ TEST_F(ServerTest, ServesTheSamePortAgainRightAfterARun)
 
 struct StartFailure {
     const char *name;
-    std::string faults;
+    std::string setting;  // which layer calls fail, or how lookups answer
     std::string printed;
 };
 
@@ -402,18 +429,21 @@ class FaultPointServerStart : public ServerTest, public testing::WithParamInterf
 TEST_P(FaultPointServerStart, ReportsAndEndsWithStatus1)
 {
     SKIP_UNDER_WINE(TEST_SERVER_PATH, NO_FAULT_POINTS);
-    Outcome run = run_program(TEST_SERVER_PATH, {std::to_string(free_port())}, {"PLATFORM_FAULTS=" + GetParam().faults});
+    Outcome run = run_program(TEST_SERVER_PATH, {std::to_string(free_port())}, {GetParam().setting});
     EXPECT_EQ(run.out, GetParam().printed);
     EXPECT_EQ(run.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FaultPointServerStart,
-    testing::Values(StartFailure{"NetworkStartup", "WSAStartup:1",
+    testing::Values(StartFailure{"NetworkStartup", "PLATFORM_FAULTS=WSAStartup:1",
                                  "Error 10091: Winsock not available\nError: out of socket resources\n"},
-                    StartFailure{"SocketCreation", "socket:1", "Error: out of socket resources\n"},
-                    StartFailure{"HostCheck", "gethostbyaddr:1", "Error 11004: cannot resolve hostname\n"},
-                    StartFailure{"Listen", "listen:1", "Error 10055: Error: listen failed\n\n"}), CaseName());
+                    StartFailure{"SocketCreation", "PLATFORM_FAULTS=socket:1", "Error: out of socket resources\n"},
+                    StartFailure{"HostCheck", "PLATFORM_FAULTS=gethostbyaddr:1", "Error 11004: cannot resolve hostname\n"},
+                    StartFailure{"HostCheckWithoutAddresses", "PLATFORM_LOOKUPS=no-addresses",
+                                 "Error 11004: cannot resolve hostname\n"},
+                    StartFailure{"Listen", "PLATFORM_FAULTS=listen:1", "Error 10055: Error: listen failed\n\n"}),
+    CaseName());
 
 class FaultPointServerAccept : public ServerTest, public testing::WithParamInterface<int> {};
 

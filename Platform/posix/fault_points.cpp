@@ -2,6 +2,7 @@
 
 #ifdef PLATFORM_FAULT_POINTS
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -36,6 +37,23 @@ int fault_point(const FaultPoint &point)
     if (fault == due.end())
         return 0;
     return fault->second != 0 ? fault->second : point.usual_code;
+}
+
+namespace {
+std::atomic<Resolver> stand_in{nullptr};
+}
+
+void set_resolver(Resolver resolver) { stand_in = resolver; }
+
+Resolver resolver() { return stand_in; }
+
+bool lookups_without_addresses()
+{
+    static const bool asked = [] {
+        const char *lookups = std::getenv("PLATFORM_LOOKUPS");
+        return lookups != nullptr && std::string(lookups) == "no-addresses";
+    }();
+    return asked;
 }
 
 }  // namespace winsock_layer

@@ -3,9 +3,18 @@
 // "accept:2 CreateThread:1 accept:3:10054" fails the second accept with its
 // usual code, the first thread start, and the third accept with 10054.
 // Shipped builds compile them away and have no such switch.
+//
+// Lookups, too, can be changed in a test build: PLATFORM_LOOKUPS=
+// "no-addresses" hands back every record found with an empty address list,
+// as a resolver other than glibc's may; and a test in the same process can
+// stand a resolver of its own in for the system's (set_resolver).
 #pragma once
 
+#include <cstddef>
+
 #include <windows.h>
+
+struct hostent;  // POSIX's, in the global namespace
 
 namespace winsock_layer {
 
@@ -24,12 +33,26 @@ constexpr FaultPoint ADDRESS_LOOKUP_FAULT = {"gethostbyaddr", WSANO_DATA};
 constexpr FaultPoint THREAD_START_FAULT = {"CreateThread", ERROR_NOT_ENOUGH_MEMORY};
 constexpr FaultPoint EXIT_CODE_FAULT = {"GetExitCodeThread", ERROR_INVALID_HANDLE};
 
+// A resolver in the shape of gethostbyname_r and gethostbyaddr_r after the
+// query: fills OUT, its texts and lists in ROOM's SIZE bytes, and gives 0;
+// or gives ERANGE when the room is too small, or another errno value with
+// *RESOLVER_ERROR set and *FOUND null when there is no record.
+using Resolver = int (*)(::hostent *out, char *room, std::size_t size, ::hostent **found, int *resolver_error);
+
 // 0 when this call of POINT's operation goes ahead; otherwise the code it
 // fails with, its usual code unless the fault names another.
 #ifdef PLATFORM_FAULT_POINTS
 int fault_point(const FaultPoint &point);
+// RESOLVER answers every later lookup, or the system again when null.
+void set_resolver(Resolver resolver);
+// The resolver that stands in for the system's, or null.
+Resolver resolver();
+// Whether PLATFORM_LOOKUPS asks for records without addresses.
+bool lookups_without_addresses();
 #else
 inline int fault_point(const FaultPoint &) { return 0; }
+inline Resolver resolver() { return nullptr; }
+inline bool lookups_without_addresses() { return false; }
 #endif
 
 }  // namespace winsock_layer

@@ -53,22 +53,45 @@ bool grow_room()
     return true;
 }
 
+// Where a null-terminated list ends: the same list, emptied.
+char **end_of(char **list)
+{
+    while (*list != nullptr)
+        list++;
+    return list;
+}
+
+// The system's lookup, or in a test build the resolver standing in for it.
+template <typename Lookup>
+int resolve(Lookup lookup, ::hostent *out, char *room, std::size_t size, ::hostent **found, int *resolver_error)
+{
+    if (Resolver stand_in = resolver())
+        return stand_in(out, room, size, found, resolver_error);
+    return lookup(out, room, size, found, resolver_error);
+}
+
 template <typename Lookup> struct hostent *look_up(Lookup lookup)
 {
     ::hostent *found = nullptr;
     int resolver_error = 0;
     char *room = storage.room;
-    int result = lookup(&storage.posix, room, sizeof storage.room, &found, &resolver_error);
+    int result = resolve(lookup, &storage.posix, room, sizeof storage.room, &found, &resolver_error);
     while (result == ERANGE) {
         // The larger room this thread already has first, then one larger still.
         if ((storage.larger == nullptr || room == storage.larger) && !grow_room())
             return no_record(WSAENOBUFS);
         room = storage.larger;
-        result = lookup(&storage.posix, room, storage.larger_size, &found, &resolver_error);
+        result = resolve(lookup, &storage.posix, room, storage.larger_size, &found, &resolver_error);
     }
     if (found == nullptr)
         return no_record(error_from_resolver(resolver_error, result));
     if (found->h_addrtype != AF_INET)
+        return no_record(WSANO_DATA);
+    if (lookups_without_addresses() && found->h_addr_list != nullptr)
+        found->h_addr_list = end_of(found->h_addr_list);
+    // Windows never hands over a record without an address; a resolver
+    // other than glibc's may, and the first address is what callers use.
+    if (found->h_addr_list == nullptr || found->h_addr_list[0] == nullptr)
         return no_record(WSANO_DATA);
     storage.record.h_name = found->h_name;
     storage.record.h_aliases = found->h_aliases;

@@ -193,6 +193,15 @@ bool retry_accept(int posix_errno)
     }
 }
 
+// Whether the peer of a connection just accepted reset it while it waited in
+// the backlog: Linux hands such a connection over, with the reset pending.
+bool reset_before_taken(int connection)
+{
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    return ::getsockopt(connection, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0;
+}
+
 // A connect interrupted by a signal goes on in the background: wait for it.
 int finish_interrupted_connect(const Use &use)
 {
@@ -363,8 +372,13 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     for (;;) {
         socklen_t length = sizeof peer;
         connection = ::accept4(use.fd(), reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
-        if (connection >= 0)
+        if (connection >= 0 && !reset_before_taken(connection))
             break;
+        if (connection >= 0) {
+            // Windows never hands over such a connection: take the next.
+            ::close(connection);
+            continue;
+        }
         if (use.closed() || !retry_accept(errno)) {
             call_failed(use, errno);
             return INVALID_SOCKET;

@@ -19,7 +19,8 @@ bool console_write(const char *text, std::size_t length)
     char line[MOST_IN_ONE_WRITE];
     while (length > 0) {
         std::size_t used = 0;
-        for (; length > 0 && used + 2 <= sizeof line; text++, length--) {
+        // A line end takes two bytes of the room, any other byte one.
+        for (; length > 0 && used + (*text == '\n' ? 2 : 1) <= sizeof line; text++, length--) {
             if (*text == '\n')
                 line[used++] = '\r';
             line[used++] = *text;

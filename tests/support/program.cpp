@@ -105,6 +105,8 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0)
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(result));
+    if (output.nonblocking)
+        out_write_kept_ = std::move(out_write);
 }
 
 namespace {
@@ -206,6 +208,10 @@ Outcome Program::finish(int timeout_ms)
         read_some(std::min(remaining_ms(deadline), 10));
     while (running() && Clock::now() < deadline)
         usleep(1000);
+    if (out_write_kept_.open() && !running()) {
+        still_nonblocking_ = (fcntl(out_write_kept_.get(), F_GETFL) & O_NONBLOCK) != 0;
+        out_write_kept_.reset();
+    }
     // What it wrote before it ended. Another process may hold the pipes
     // open (a wineserver that the program started), so a pause ends the
     // reading as well as the pipes' end.

@@ -58,6 +58,10 @@ public:
     Outcome finish(int timeout_ms = 60000);
     // How many programs were killed by their owner's end, still running.
     static int killed_at_end();
+    // For a non-blocking output pipe, once finished: whether its end was
+    // still non-blocking when the program had ended, its mode as the parent
+    // left it.
+    bool output_still_nonblocking() const { return still_nonblocking_; }
 
 private:
     bool read_some(int timeout_ms);
@@ -69,6 +73,8 @@ private:
     pid_t pid_ = -1;
     Descriptor out_pipe_;
     Descriptor err_pipe_;
+    Descriptor out_write_kept_;  // a non-blocking pipe's other end, to read its mode at the end
+    bool still_nonblocking_ = false;
     int status_ = -1;
     bool reaped_ = false;
     std::string out_;

@@ -47,6 +47,12 @@ std::vector<std::string> command_for(const std::string &path)
     return {loader, path};
 }
 
+bool wine_loader_is_64_bit()
+{
+    const char *loader = std::getenv("GREETING_WINE");
+    return loader != nullptr && std::string(loader).find("64") != std::string::npos;
+}
+
 std::vector<pid_t> wineservers()
 {
     std::vector<pid_t> found;

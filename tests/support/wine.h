@@ -18,5 +18,8 @@ bool runs_under_wine(const std::string &path);
 // The command that runs PATH: the path itself, or Wine's loader and the path.
 std::vector<std::string> command_for(const std::string &path);
 
+// Whether GREETING_WINE names the loader of 64-bit programs.
+bool wine_loader_is_64_bit();
+
 // The wineservers of this process's WINEPREFIX.
 std::vector<pid_t> wineservers();
