@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Windows programs of the MinGW-w64 and the
-# clang-cl presets under Wine, and the POSIX build three times: as is (with
-# the Windows, mixed and package runs), under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and under ThreadSanitizer. The build folders
+# clang-cl presets under Wine, the POSIX build three times: as is (with the
+# Windows, mixed and package runs), under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer; and the fuzz
+# targets, built with Clang under both sanitizers. The build folders
 # are the test command's own, and testing is forced on, so no other recipe
 # can turn the tests off.
 set -euo pipefail
@@ -29,3 +30,9 @@ for variant in "build-test:" "build-test-asan:address,undefined" "build-test-tsa
   cmake --build "$dir" -j "$jobs" >/dev/null
   (cd "$dir" && ctest -j "$jobs" --no-tests=error --output-on-failure)
 done
+
+echo "=== fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DSANITIZE=address,undefined \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" >/dev/null
+(cd build-fuzz && ctest -j "$jobs" -L fuzz --no-tests=error --output-on-failure)

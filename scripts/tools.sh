@@ -13,6 +13,9 @@ missing_tools() {
   command -v ip >/dev/null || need+=(iproute2)
   command -v unshare >/dev/null || need+=(util-linux)
   command -v dpkg-deb >/dev/null || need+=(dpkg)
+  # The fuzz targets: Clang and its libFuzzer runtime.
+  command -v clang++ >/dev/null || need+=(clang)
+  compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
   # The Windows builds: MinGW-w64, Wine, and the clang-cl stand-in for
   # Visual Studio's toolchain with Wine's SDK files.
   command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)

@@ -1,4 +1,5 @@
 #include "Common/net_support.h"
+#include "fake_console.h"
 #include "fake_layer.h"
 
 #include <algorithm>
@@ -42,9 +43,9 @@ protected:
     // Each write to the console that ACTION made.
     static std::vector<std::string> printed(const std::function<void()> &action)
     {
-        fake_layer::console_writes.clear();
+        fake_console::writes.clear();
         action();
-        return fake_layer::console_writes;
+        return fake_console::writes;
     }
     using Writes = std::vector<std::string>;
 };
@@ -165,7 +166,7 @@ TEST_F(SharedSupport, LostOutputMakesTheStatus1)
 {
     EXPECT_EQ(exit_status(0), 0);
     EXPECT_EQ(exit_status(1), 1);
-    fake_layer::console_fails = true;
+    fake_console::fails = true;
     print_message("Server is down\n");
     EXPECT_EQ(exit_status(0), 1);
 }

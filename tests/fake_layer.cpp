@@ -1,6 +1,6 @@
 #include "fake_layer.h"
 
-#include "Platform/console_output.h"
+#include "fake_console.h"
 #include <winsock.h>
 
 #include <algorithm>
@@ -16,9 +16,6 @@ std::vector<std::string> socket_calls;
 std::string incoming;
 int receive_result = 0;
 char receive_seen_first = 0;
-std::vector<std::string> console_writes;
-bool console_fails = false;
-bool output_lost = false;
 
 void reset()
 {
@@ -29,9 +26,7 @@ void reset()
     incoming.clear();
     receive_result = 0;
     receive_seen_first = 0;
-    console_writes.clear();
-    console_fails = false;
-    output_lost = false;
+    fake_console::reset();
 }
 
 namespace {
@@ -99,17 +94,3 @@ int recv(SOCKET, char *buf, int len, int flags)
 }
 
 }  // namespace winsock_layer
-
-void console_start(void) {}
-
-bool console_write(const char *text, std::size_t length)
-{
-    if (fake_layer::console_fails) {
-        fake_layer::output_lost = true;
-        return false;
-    }
-    fake_layer::console_writes.emplace_back(text, length);
-    return true;
-}
-
-bool console_output_lost(void) { return fake_layer::output_lost; }

@@ -1,5 +1,6 @@
-// A recording stand-in for the socket layer and the console, for testing
-// the shared support without a network.
+// A recording stand-in for the socket layer, for testing the shared support
+// without a network; with fake_console.h, the console too. Its reset resets
+// both.
 #pragma once
 
 #include <string>
@@ -18,8 +19,6 @@ extern std::string incoming;   // what recv delivers, at most the length asked
 extern int receive_result;     // when not 0, recv fails with this code instead
 extern char receive_seen_first;  // the first byte of the buffer when recv was called
 
-extern std::vector<std::string> console_writes;  // each console write, whole
-extern bool console_fails;                       // console writes fail
 
 void reset();
 

@@ -307,9 +307,9 @@ TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
 // stopped meanwhile, so the reset comes before its accept.
 TEST_F(ServerTest, PassesOverAClientThatResetInTheBacklog)
 {
-    start();
-    if (server->windows() && wine_loader_is_64_bit())
+    if (runs_under_wine(SERVER_PATH) && wine_loader_is_64_bit())
         GTEST_SKIP() << "Wine's 64-bit builds hand such a connection over (Wine's own difference from Windows)";
+    start();
     kill(server->pid(), SIGSTOP);
     {
         Connection gone(port);
