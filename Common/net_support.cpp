@@ -25,12 +25,15 @@ void unbuffer_output(void)
     console_start();
 }
 
-void print_message(const char *format, ...)
+// printf-like by design: every message is a format and its values, checked
+// by the compiler as printf's are.
+void print_message(const char *format, ...)  // NOLINT(cert-dcl50-cpp)
 {
     char message[MESSAGE_SIZE];
     std::va_list arguments;
     va_start(arguments, format);
-    int length = std::vsnprintf(message, sizeof message, format, arguments);
+    // The analyser loses track of va_start through std::va_list.
+    int length = std::vsnprintf(message, sizeof message, format, arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(arguments);
     if (length < 0)
         return;

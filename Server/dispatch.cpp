@@ -26,8 +26,9 @@ SOCKET accept_client(SOCKET listener, struct sockaddr_in *peer, int *peer_length
 HANDLE start_client_thread(SOCKET client)
 {
     DWORD thread_id;
-    HANDLE thread = CreateThread(NULL, THREAD_STACK_SIZE, client_thread, reinterpret_cast<LPVOID>(client), 0,
-                                 &thread_id);
+    // The socket travels as the thread's argument, as the interface has it.
+    auto argument = reinterpret_cast<LPVOID>(client);  // NOLINT(performance-no-int-to-ptr)
+    HANDLE thread = CreateThread(NULL, THREAD_STACK_SIZE, client_thread, argument, 0, &thread_id);
     if (thread == NULL) {
         // The thread services and the sockets share one last-error slot, as
         // on Windows, so the report carries CreateThread's code.

@@ -2,8 +2,16 @@
 # Windows build. They land in the build folder wherever cpack is run from.
 set(CPACK_PACKAGE_NAME greeting-exchange)
 set(CPACK_PACKAGE_VENDOR "Greeting exchange developers")
-set(CPACK_PACKAGE_CONTACT "Greeting exchange developers <greeting-exchange@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "${GREETING_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-shot greeting exchange over TCP on IPv4: client and server")
+# The long description in lines of a terminal's width, as Debian wants it.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Client connects to a greeting server, sends the client greeting and prints"
+  "the one answer it receives. Server listens on a TCP port, serves exactly"
+  "three connections, each on a thread of its own, answers the exact greeting,"
+  "complains of anything else, reports its threads and ends. Both print exact"
+  "lines and end with documented exit statuses, for scripts.")
+set(CPACK_COMPONENTS_ALL programs documentation)
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
 set(CPACK_STRIP_FILES ON)
@@ -18,6 +26,7 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GREETING_MAINTAINER}")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

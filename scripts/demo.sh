@@ -28,6 +28,8 @@ while listening "$port"; do port=$((port + 1)); done
 
 log=$(mktemp)
 server=
+# Run by the EXIT trap, which shellcheck 0.9 does not follow (SC2317).
+# shellcheck disable=SC2317
 cleanup() {
   if [ -n "$server" ]; then
     kill "$server" 2>/dev/null || true
@@ -41,7 +43,13 @@ trap 'exit 130' INT TERM
 echo "\$ build-demo/bin/Server $port"
 build-demo/bin/Server "$port" >"$log" &
 server=$!
-for _ in $(seq 500); do listening "$port" && break; sleep 0.01; done
+# Until it listens, or at once when it has ended (a port bound by another
+# program but not listened on, say).
+for _ in $(seq 500); do
+  listening "$port" && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.01
+done
 if ! listening "$port"; then
   echo "--- the Server did not start; it printed:"
   cat "$log"

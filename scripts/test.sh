@@ -31,6 +31,19 @@ for variant in "build-test:" "build-test-asan:address,undefined" "build-test-tsa
   (cd "$dir" && ctest -j "$jobs" --no-tests=error --output-on-failure)
 done
 
+# The CI workflows, against the schema of such workflows, offline, with a
+# validator from the npm registry kept in the build folder.
+if command -v npm >/dev/null; then
+  echo "=== workflow files"
+  npm install --prefix build-test/validator --no-audit --no-fund --silent @action-validator/cli >/dev/null
+  for workflow in .github/workflows/*.yml; do
+    build-test/validator/node_modules/.bin/action-validator "$workflow"
+    echo "$workflow: valid"
+  done
+else
+  echo "=== workflow files: not checked, npm is not installed (Debian: apt-get install npm)"
+fi
+
 echo "=== fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DSANITIZE=address,undefined \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null

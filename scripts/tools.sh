@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test command: makes sure every tool the tests need is
 # there, installing Debian's packages when they are missing and we may, and
 # failing with the names of those it could not install.
@@ -13,6 +14,13 @@ missing_tools() {
   command -v ip >/dev/null || need+=(iproute2)
   command -v unshare >/dev/null || need+=(util-linux)
   command -v dpkg-deb >/dev/null || need+=(dpkg)
+  # Debian's own checkers of the package and the manual pages.
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v hardening-check >/dev/null || need+=(devscripts)
+  command -v mandoc >/dev/null || need+=(mandoc)
+  # Static analysis of the code and the scripts.
+  command -v clang-tidy >/dev/null || need+=(clang-tidy)
+  command -v shellcheck >/dev/null || need+=(shellcheck)
   # The fuzz targets: Clang and its libFuzzer runtime.
   command -v clang++ >/dev/null || need+=(clang)
   compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)
@@ -32,23 +40,27 @@ missing_tools() {
   echo "${need[*]}"
 }
 
-need=$(missing_tools)
-if [ -n "$need" ]; then
+missing=$(missing_tools)
+if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    echo "Installing $need..."
-    case " $need " in
+    echo "Installing $missing..."
+    case " $missing " in
       *:i386*) dpkg --add-architecture i386 ;;
     esac
+    # Word splitting wanted: one package a word. A failed install shows in
+    # the check that follows.
     # shellcheck disable=SC2086
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null || true
-    need=$(missing_tools)
-    if [ -n "$need" ]; then
-      echo "Could not install these Debian packages: $need" >&2
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null; } || true
+    missing=$(missing_tools)
+    if [ -n "$missing" ]; then
+      echo "Could not install these Debian packages: $missing" >&2
       exit 1
     fi
   else
-    echo "Missing: $need. Install these Debian packages (as root: apt-get install $need; the :i386 ones need dpkg --add-architecture i386 first) and run again." >&2
+    echo "Missing: $missing. Install these Debian packages (as root: apt-get install $missing; the :i386 ones need dpkg --add-architecture i386 first) and run again." >&2
     exit 1
   fi
 fi
+# Used by the scripts that source this one.
+# shellcheck disable=SC2034
 jobs=$(nproc 2>/dev/null || echo 2)

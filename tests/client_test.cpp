@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
@@ -34,7 +36,9 @@ using ClientOutput = ProgramTest;
 
 TEST_F(ClientOutput, UsageTextReachesAFileWhole)
 {
-    std::string file = testing::TempDir() + "client_usage.txt";
+    // A file of this process's own in its working folder: the same test of
+    // another build may run at the same time.
+    std::string file = "client_usage-" + std::to_string(getpid()) + ".txt";
     std::vector<std::string> words = {"-c", "file=$1; shift; exec \"$@\" > \"$file\"", "sh", file};
     for (const auto &word : command_for(CLIENT_PATH))
         words.push_back(word);

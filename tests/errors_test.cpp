@@ -1,13 +1,28 @@
 // The layer's numbering of POSIX failures, against the platform's own
 // numbers written out: a wrong entry shows in every report line.
 #include "Platform/posix/internal.h"
+#include "Platform/posix/reported_codes.h"
 
+#include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <vector>
+#include <iterator>
+#include <sstream>
+#include <set>
+#include <string>
+
 #include <netdb.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using winsock_layer::ReportedBy;
+using winsock_layer::ReportedCall;
+using winsock_layer::REPORTED_CALLS;
+using winsock_layer::BY_CLIENT;
+using winsock_layer::BY_SERVER;
 
 struct Mapping {
     int posix;
@@ -51,5 +66,135 @@ INSTANTIATE_TEST_SUITE_P(Resolver, ResolverMapping,
                                          Mapping{NO_RECOVERY, 11003}, Mapping{NO_DATA, 11004},
                                          Mapping{NETDB_INTERNAL, 10061},  // the errno's own number
                                          Mapping{12345, 11003}));
+
+// The codes that the table says a call can answer.
+std::set<int> codes_of(const ReportedCall &call)
+{
+    std::set<int> codes;
+    for (int code : call.codes) {
+        if (code != 0)
+            codes.insert(code);
+    }
+    return codes;
+}
+
+const ReportedCall &reported(const std::string &name)
+{
+    for (const ReportedCall &call : REPORTED_CALLS) {
+        if (name == call.call)
+            return call;
+    }
+    throw std::runtime_error("no such reported call: " + name);
+}
+
+// What Linux documents each call to fail with (its manual page), less what
+// cannot happen to the programs' calls: a socket of the layer's own, valid
+// addresses of the right family, a blocking socket used once. Each maps to
+// a code that the table lists for the call.
+struct DocumentedErrnos {
+    const char *call;
+    std::vector<int> errnos;
+};
+
+class ReportedCodes : public testing::TestWithParam<DocumentedErrnos> {};
+
+TEST_P(ReportedCodes, HoldWhatTheMappingGivesForEachDocumentedFailure)
+{
+    std::set<int> table = codes_of(reported(GetParam().call));
+    for (int posix_errno : GetParam().errnos)
+        EXPECT_EQ(table.count(winsock_layer::error_from_errno(posix_errno)), 1u) << GetParam().call << ": errno " << posix_errno;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReportedCodes,
+    testing::Values(DocumentedErrnos{"socket", {EACCES, EINVAL, EMFILE, ENFILE, ENOBUFS, ENOMEM}},
+                    DocumentedErrnos{"connect", {EACCES, EPERM, EADDRINUSE, EADDRNOTAVAIL, EAGAIN, ECONNREFUSED,
+                                                 ENETUNREACH, ETIMEDOUT, EHOSTUNREACH, ENETDOWN, ECONNRESET, EINVAL}},
+                    DocumentedErrnos{"bind", {EACCES, EADDRINUSE, EADDRNOTAVAIL}},
+                    DocumentedErrnos{"listen", {EADDRINUSE}},
+                    DocumentedErrnos{"accept", {ECONNABORTED, EINVAL, EMFILE, ENFILE, ENOBUFS, ENOMEM, EPERM}},
+                    // A lookup that fails inside the resolver gives its errno.
+                    DocumentedErrnos{"gethostbyname", {ENOMEM, ENOENT}}),
+    [](const testing::TestParamInfo<DocumentedErrnos> &info) { return std::string(info.param.call); });
+
+TEST(ReportedCodes, HoldWhatTheResolverMappingGives)
+{
+    std::set<int> table = codes_of(reported("gethostbyaddr"));
+    for (int resolver_error : {HOST_NOT_FOUND, TRY_AGAIN, NO_RECOVERY, NO_DATA})
+        EXPECT_EQ(table.count(winsock_layer::error_from_resolver(resolver_error, 0)), 1u) << resolver_error;
+}
+
+// The codes each program can report, by the table.
+std::set<int> codes_reported_by(ReportedBy program)
+{
+    std::set<int> codes;
+    for (const ReportedCall &call : REPORTED_CALLS) {
+        if ((call.by & program) != 0) {
+            std::set<int> more = codes_of(call);
+            codes.insert(more.begin(), more.end());
+        }
+    }
+    return codes;
+}
+
+std::string text_of(const std::string &path)
+{
+    std::ifstream file(std::string(SOURCE_DIR) + "/" + path);
+    EXPECT_TRUE(file.is_open()) << path;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The codes a manual page lists in its ERRORS section.
+std::set<int> codes_in_page(const std::string &path)
+{
+    std::string page = text_of(path);
+    auto start = page.find(".SH ERRORS");
+    auto end = page.find(".SH ", start + 1);
+    std::string section = start == std::string::npos ? "" : page.substr(start, end - start);
+    // Every number of its text that is a code: 6, 8, or 10000 to 11999.
+    std::set<int> codes;
+    for (std::size_t at = 0; at < section.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(section[at])) ||
+            (at > 0 && std::isalnum(static_cast<unsigned char>(section[at - 1])))) {
+            at++;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < section.size() && std::isdigit(static_cast<unsigned char>(section[end])))
+            end++;
+        int number = std::stoi(section.substr(at, end - at));
+        if (number == 6 || number == 8 || (number >= 10000 && number <= 11999))
+            codes.insert(number);
+        at = end;
+    }
+    return codes;
+}
+
+TEST(ReportedCodes, AreWhatEachManualPageLists)
+{
+    EXPECT_EQ(codes_in_page("man/Client.1.in"), codes_reported_by(BY_CLIENT));
+    EXPECT_EQ(codes_in_page("man/Server.1.in"), codes_reported_by(BY_SERVER));
+}
+
+TEST(ReportedCodes, AreWhatTheBehaviourReferenceLists)
+{
+    // The rows "| N | meaning | Client, Server or both |".
+    std::istringstream reference(text_of("docs/behaviour.md"));
+    std::set<int> client, server;
+    for (std::string line; std::getline(reference, line);) {
+        auto last = line.rfind(" | ");
+        if (line.rfind("| ", 0) != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[2])) ||
+            last == std::string::npos || line.back() != '|')
+            continue;
+        int code = std::stoi(line.substr(2));
+        std::string by = line.substr(last + 3, line.size() - last - 5);
+        if (by == "Client" || by == "both")
+            client.insert(code);
+        if (by == "Server" || by == "both")
+            server.insert(code);
+    }
+    EXPECT_EQ(client, codes_reported_by(BY_CLIENT));
+    EXPECT_EQ(server, codes_reported_by(BY_SERVER));
+}
 
 }  // namespace

@@ -34,5 +34,7 @@ trap 'rm -rf "$folder"' EXIT
 user=
 [ "$(id -u)" = 0 ] || user=--map-root-user
 status=0
+# The inner shell expands $0 and $@, not this one.
+# shellcheck disable=SC2016
 unshare $user -m sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$folder/hosts" "$@" || status=$?
 exit $status

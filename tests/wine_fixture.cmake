@@ -1,5 +1,5 @@
 # ACTION=start makes the tests' Wine prefix under HOME_DIR; ACTION=run runs
-# PROGRAM under LOADER there, its tests chosen by FILTER; ACTION=stop ends
+# PROGRAM under LOADER there, its tests chosen by FILTER (or with ARGUMENTS); ACTION=stop ends
 # its wineserver and removes what Wine left in the tests' temporary folder.
 set(ENV{WINEPREFIX} "${HOME_DIR}/prefix")
 set(ENV{WINEDEBUG} "-all")
@@ -22,7 +22,14 @@ elseif(ACTION STREQUAL "run")
   # Through files: Wine's own helper processes, started by the program,
   # inherit its output and would hold a pipe open after it ended.
   set(log "${HOME_DIR}/tmp/${NAME}.log")
-  execute_process(COMMAND "${LOADER}" "${PROGRAM}" "--gtest_filter=${FILTER}" OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
+  # The program's arguments: a GoogleTest filter, or ARGUMENTS separated by
+  # commas.
+  if(DEFINED FILTER)
+    set(arguments "--gtest_filter=${FILTER}")
+  else()
+    string(REPLACE "," ";" arguments "${ARGUMENTS}")
+  endif()
+  execute_process(COMMAND "${LOADER}" "${PROGRAM}" ${arguments} OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
                   RESULT_VARIABLE status)
   file(READ "${log}" output)
   file(REMOVE "${log}" "${log}.err")

@@ -6,6 +6,8 @@ find_program(WINE32_LOADER wine HINTS /usr/lib/wine REQUIRED)
 find_program(WINE64_LOADER NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
 find_program(WINESERVER wineserver HINTS /usr/lib/wine REQUIRED)
 find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+find_program(READOBJ NAMES llvm-readobj-14 llvm-readobj HINTS /usr/lib/llvm-14/bin REQUIRED)
+find_program(STRINGS strings REQUIRED)
 
 # A prefix and a temporary folder of the tests' own; the fixture makes the
 # prefix once and stops its wineserver at the end, so nothing outlives the run.
@@ -17,15 +19,20 @@ add_test(NAME wine.start
           -DWINESERVER=${WINESERVER} -P ${WINE_FIXTURE})
 add_test(NAME wine.stop
   COMMAND ${CMAKE_COMMAND} -DACTION=stop -DHOME_DIR=${WINE_HOME} -DWINESERVER=${WINESERVER} -P ${WINE_FIXTURE})
-set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
-set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120 LABELS windows)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS windows)
 
 # A test that runs Windows programs: after the prefix is made, within
-# TIMEOUT seconds, with ENVIRONMENT entries and further PROPERTIES.
+# TIMEOUT seconds, with ENVIRONMENT entries, LABELS (windows unless given)
+# and further PROPERTIES.
 function(add_wine_test NAME TIMEOUT)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;ENVIRONMENT;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND;ENVIRONMENT;LABELS;PROPERTIES")
+  if(NOT arg_LABELS)
+    set(arg_LABELS windows)
+  endif()
   add_test(NAME ${NAME} COMMAND ${arg_COMMAND})
-  set_tests_properties(${NAME} PROPERTIES TIMEOUT ${TIMEOUT} FIXTURES_REQUIRED wine ${arg_PROPERTIES})
+  set_tests_properties(${NAME} PROPERTIES TIMEOUT ${TIMEOUT} FIXTURES_REQUIRED wine LABELS "${arg_LABELS}"
+    ${arg_PROPERTIES})
   if(arg_ENVIRONMENT)
     set_tests_properties(${NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
@@ -51,21 +58,34 @@ foreach(DIR ${WINDOWS_BUILDS})
     list(TRANSFORM zip_files PREPEND greeting-exchange-${v}-${NAME}/)
     add_package_test(${NAME}.zip ZIP ${DIR} "greeting-exchange-${v}-${NAME}\\.zip" ${zip_files})
   endif()
+  # What each program imports, exactly. MinGW's stack protection brings
+  # ADVAPI32 (its random canary); the clang-cl Client calls nothing of
+  # KERNEL32 itself.
+  if(windows_CMAKE_TOOLCHAIN_FILE MATCHES "clang-cl")
+    set(imports -DCLIENT=MSVCRT.DLL,WSOCK32.DLL -DSERVER=KERNEL32.DLL,MSVCRT.DLL,WSOCK32.DLL)
+  else()
+    set(imports -DCLIENT=ADVAPI32.DLL,KERNEL32.DLL,MSVCRT.DLL,WSOCK32.DLL
+                -DSERVER=ADVAPI32.DLL,KERNEL32.DLL,MSVCRT.DLL,WSOCK32.DLL)
+  endif()
   add_test(NAME ${NAME}.imports
-    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DOBJDUMP=${MINGW_OBJDUMP} -P ${CMAKE_CURRENT_SOURCE_DIR}/imports_check.cmake)
-  set_tests_properties(${NAME}.imports PROPERTIES TIMEOUT 30)
+    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DOBJDUMP=${MINGW_OBJDUMP} ${imports}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/imports_check.cmake)
+  add_test(NAME ${NAME}.resources-and-marks
+    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DREADOBJ=${READOBJ} -DSTRINGS=${STRINGS} -DVERSION=${PROJECT_VERSION}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/pe_check.cmake)
+  set_tests_properties(${NAME}.imports ${NAME}.resources-and-marks PROPERTIES TIMEOUT 30 LABELS "windows;package")
 
   # One variable, since the discovery cannot carry a list: the programs
   # under DIR, run by LOADER in the tests' own Wine prefix.
   set(windows "GREETING_WINDOWS=${DIR}|${LOADER}|${WINE_HOME}")
   gtest_discover_tests(programs_test TEST_PREFIX "${NAME}." TEST_FILTER "-ServerDefaultPort.*:*PrivateHosts*"
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 180 ENVIRONMENT "${windows}" FIXTURES_REQUIRED wine)
+    PROPERTIES TIMEOUT 180 ENVIRONMENT "${windows}" FIXTURES_REQUIRED wine LABELS windows)
   # Wine's sockets live in the wineserver, outside any private network:
   # the Windows runs take turns on the machine's own port 9999.
   add_wine_test(${NAME}.ServerDefaultPort 120 COMMAND programs_test --gtest_filter=ServerDefaultPort.*
     ENVIRONMENT "${windows}" PROPERTIES RESOURCE_LOCK port-9999 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-  add_wine_test(${NAME}.soak 900 COMMAND soak_test ENVIRONMENT "${windows}" SOAK_RUNS=100)
+  add_wine_test(${NAME}.soak 900 COMMAND soak_test ENVIRONMENT "${windows}" SOAK_RUNS=100 LABELS windows soak)
   add_wine_test(${NAME}.private-hosts 180
     COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME} $<TARGET_FILE:programs_test> --gtest_filter=*PrivateHosts*
     ENVIRONMENT "${windows}")
@@ -73,6 +93,13 @@ foreach(DIR ${WINDOWS_BUILDS})
     set(run_layer ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
                   -DPROGRAM=${DIR}/bin/layer_test.exe)
     add_wine_test(${NAME}.layer 120 COMMAND ${run_layer} -DNAME=${NAME}.layer -DFILTER=-*PrivateHosts* -P ${WINE_FIXTURE})
+    # The native exchange driver, run as on a Windows host; Windows paths
+    # through Wine's drive Z:.
+    add_wine_test(${NAME}.exchange 300
+      COMMAND ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
+              -DPROGRAM=${DIR}/bin/exchange_driver.exe -DNAME=${NAME}.exchange
+              -DARGUMENTS=Z:${DIR}/bin/Server.exe,Z:${DIR}/bin/Client.exe -P ${WINE_FIXTURE}
+      PROPERTIES RESOURCE_LOCK wine-exchange)
     add_wine_test(${NAME}.layer.private-hosts 120
       COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer ${run_layer} -DNAME=${NAME}.layer.private-hosts
               -DFILTER=*PrivateHosts* -P ${WINE_FIXTURE})
@@ -80,8 +107,8 @@ foreach(DIR ${WINDOWS_BUILDS})
   # Mixed platforms: this build's Client against the POSIX Server, and the
   # POSIX Client against this build's Server.
   set(real_client programs_test --gtest_filter=ServerTest.AnswersTheRealClient)
-  add_wine_test(mixed.${NAME}-client-posix-server 120 COMMAND ${real_client}
+  add_wine_test(mixed.${NAME}-client-posix-server 120 COMMAND ${real_client} LABELS mixed
     ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_CLIENT=${DIR}/bin/Client.exe)
-  add_wine_test(mixed.posix-client-${NAME}-server 120 COMMAND ${real_client}
+  add_wine_test(mixed.posix-client-${NAME}-server 120 COMMAND ${real_client} LABELS mixed
     ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_SERVER=${DIR}/bin/Server.exe)
 endforeach()

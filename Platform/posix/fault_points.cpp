@@ -3,6 +3,7 @@
 #ifdef PLATFORM_FAULT_POINTS
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -11,6 +12,19 @@
 #include <utility>
 
 namespace winsock_layer {
+
+namespace {
+
+// The leading decimal number of TEXT; 0, which names no call and no code,
+// when there is none.
+int number(const char *text)
+{
+    char *end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return end == text || value < 0 || value > INT_MAX ? 0 : static_cast<int>(value);
+}
+
+}  // namespace
 
 int fault_point(const FaultPoint &point)
 {
@@ -29,8 +43,8 @@ int fault_point(const FaultPoint &point)
             if (colon == std::string::npos)
                 continue;
             std::size_t second = word.find(':', colon + 1);
-            int code = second == std::string::npos ? 0 : std::atoi(word.c_str() + second + 1);
-            due[{word.substr(0, colon), std::atoi(word.c_str() + colon + 1)}] = code;
+            int code = second == std::string::npos ? 0 : number(word.c_str() + second + 1);
+            due[{word.substr(0, colon), number(word.c_str() + colon + 1)}] = code;
         }
     }
     auto fault = due.find({point.operation, ++calls[point.operation]});

@@ -150,7 +150,7 @@ int gethostname(char *name, int namelen)
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;
     }
-    std::strcpy(name, own);
+    std::memcpy(name, own, std::strlen(own) + 1);
     return 0;
 }
 

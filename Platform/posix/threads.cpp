@@ -38,7 +38,9 @@ constexpr SIZE_T THREAD_STACK_RESERVE = 1 << 20;
 
 HANDLE handle_of(std::size_t slot)
 {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(threads[slot].generation) << 8 | (slot + 1));
+    // A handle is a small number as a pointer, as Windows' handles are.
+    return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::uintptr_t>(threads[slot].generation) << 8 | (slot + 1));
 }
 
 // The record behind an open handle, or nullptr; under threads_mutex.
@@ -62,7 +64,7 @@ void *run(void *argument)
     std::jmp_buf here;
     exit_point = &here;
     DWORD code;
-    if (setjmp(here) == 0)
+    if (setjmp(here) == 0)  // NOLINT(cert-err52-cpp): ExitThread's way back, see above
         code = thread->start(thread->parameter);
     else
         code = exit_code_given;
@@ -128,7 +130,7 @@ void ExitThread(DWORD exit_code)
     if (exit_point == nullptr)  // a thread that CreateThread did not start
         pthread_exit(nullptr);
     exit_code_given = exit_code;
-    std::longjmp(*exit_point, 1);
+    std::longjmp(*exit_point, 1);  // NOLINT(cert-err52-cpp): no frame may catch it, unlike an exception
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds)

@@ -44,6 +44,9 @@ endforeach()
 set(sdk "/FI${CMAKE_CURRENT_LIST_DIR}/wine-sdk.h -imsvc ${wine_include}/msvcrt -imsvc ${wine_include}/windows -D_MSVCR_VER=0")
 set(CMAKE_C_FLAGS_INIT "${sdk}")
 set(CMAKE_CXX_FLAGS_INIT "-imsvc ${libcxx_include} ${sdk} -D_LIBCPP_NO_VCRUNTIME -D_LIBCPP_NO_AUTO_LINK")
+# Where the resource compiler finds <winver.h>: among Wine's headers, as
+# rc.exe does in the SDK's.
+set(WINDOWS_RC_INCLUDE ${wine_include}/windows)
 # Wine has no static C runtime: the stand-in links msvcrt.dll.
 set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
 

@@ -72,6 +72,10 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
                 if (holds_socket(server, listeners))
                     return true;
             }
+            // A wineserver that cannot be looked into: the listener on the
+            // port reserved for this program is taken for its own.
+            if (hidden_wineserver())
+                return true;
         }
         if (!program.running())
             return false;

@@ -230,12 +230,5 @@ Outcome Program::finish(int timeout_ms)
 
 Outcome run_program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
 {
-    // Under load Wine rarely fails to start a program at all: it ends with
-    // no word, where each of ours prints at least one line. Such a run is
-    // tried again, a few times.
-    bool windows = runs_under_wine(path) || std::any_of(args.begin(), args.end(), runs_under_wine);
-    Outcome run = Program(path, args, env).finish();
-    for (int retry = 0; windows && retry < 2 && run.status > 0 && run.out.empty() && run.err.empty(); retry++)
-        run = Program(path, args, env).finish();
-    return run;
+    return Program(path, args, env).finish();
 }

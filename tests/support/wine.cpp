@@ -78,3 +78,18 @@ std::vector<pid_t> wineservers()
     return found;
 }
 
+
+bool hidden_wineserver()
+{
+    bool hidden = false;
+    DIR *processes = opendir("/proc");
+    for (dirent *entry; processes != nullptr && !hidden && (entry = readdir(processes)) != nullptr;) {
+        std::string comm;
+        std::ifstream(std::string("/proc/") + entry->d_name + "/comm") >> comm;
+        if (std::atoi(entry->d_name) > 0 && comm.rfind("wineserver", 0) == 0)
+            hidden = !std::ifstream(std::string("/proc/") + entry->d_name + "/environ").is_open();
+    }
+    if (processes != nullptr)
+        closedir(processes);
+    return hidden;
+}

@@ -23,3 +23,7 @@ bool wine_loader_is_64_bit();
 
 // The wineservers of this process's WINEPREFIX.
 std::vector<pid_t> wineservers();
+// Whether a wineserver runs whose surroundings this process may not read:
+// from a user namespace of its own (a private /etc/hosts for a user who is
+// not root), another namespace's processes keep their descriptors hidden.
+bool hidden_wineserver();
