@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 namespace {
 
 using winsock_layer::ReportedBy;
@@ -92,7 +94,7 @@ const ReportedCall &reported(const std::string &name)
 // addresses of the right family, a blocking socket used once. Each maps to
 // a code that the table lists for the call.
 struct DocumentedErrnos {
-    const char *call;
+    const char *name;  // of the call
     std::vector<int> errnos;
 };
 
@@ -100,9 +102,9 @@ class ReportedCodes : public testing::TestWithParam<DocumentedErrnos> {};
 
 TEST_P(ReportedCodes, HoldWhatTheMappingGivesForEachDocumentedFailure)
 {
-    std::set<int> table = codes_of(reported(GetParam().call));
+    std::set<int> table = codes_of(reported(GetParam().name));
     for (int posix_errno : GetParam().errnos)
-        EXPECT_EQ(table.count(winsock_layer::error_from_errno(posix_errno)), 1u) << GetParam().call << ": errno " << posix_errno;
+        EXPECT_EQ(table.count(winsock_layer::error_from_errno(posix_errno)), 1u) << GetParam().name << ": errno " << posix_errno;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DocumentedErrnos{"accept", {ECONNABORTED, EINVAL, EMFILE, ENFILE, ENOBUFS, ENOMEM, EPERM}},
                     // A lookup that fails inside the resolver gives its errno.
                     DocumentedErrnos{"gethostbyname", {ENOMEM, ENOENT}}),
-    [](const testing::TestParamInfo<DocumentedErrnos> &info) { return std::string(info.param.call); });
+    CaseName());
 
 TEST(ReportedCodes, HoldWhatTheResolverMappingGives)
 {

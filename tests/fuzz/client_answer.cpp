@@ -19,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SOCKET client, server;
     PROPERTY(loopback_pair(&client, &server), "a loopback connection");
     fake_console::reset();
-    if (size > 0) {
-        send(server, reinterpret_cast<const char *>(data), static_cast<int>(size), 0);
-    } else {
-        closesocket(server);  // the server closes without answering
-        server = INVALID_SOCKET;
-    }
+    server = send_or_close(server, data, size);
 
     exchange_greetings(client);
     closesocket(client);

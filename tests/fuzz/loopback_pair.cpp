@@ -43,6 +43,16 @@ bool loopback_pair(SOCKET *near_end, SOCKET *far_end)
     return *far_end != INVALID_SOCKET;
 }
 
+SOCKET send_or_close(SOCKET s, const unsigned char *data, std::size_t size)
+{
+    if (size == 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    send(s, reinterpret_cast<const char *>(data), static_cast<int>(size), 0);
+    return s;
+}
+
 std::string receive_all(SOCKET s)
 {
     std::string bytes;

@@ -21,12 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SOCKET client, accepted;
     PROPERTY(loopback_pair(&client, &accepted), "a loopback connection");
     fake_console::reset();
-    if (size > 0) {
-        send(client, reinterpret_cast<const char *>(data), static_cast<int>(size), 0);
-    } else {
-        closesocket(client);  // the client closes without sending
-        client = INVALID_SOCKET;
-    }
+    client = send_or_close(client, data, size);
 
     // The routine ends its thread with ExitThread: run it on one.
     DWORD id;
