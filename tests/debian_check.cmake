@@ -10,6 +10,10 @@ if(NOT status EQUAL 0)
 endif()
 file(GLOB package "${OUT}/*.deb")
 
+# lintian keeps its scratch files in TMPDIR: the test's own folder, removed
+# with it.
+file(MAKE_DIRECTORY "${OUT}/tmp")
+set(ENV{TMPDIR} "${OUT}/tmp")
 execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
 if(NOT status EQUAL 0 OR report MATCHES "(^|\n)[EW]: ")
