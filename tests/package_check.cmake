@@ -2,7 +2,10 @@
 # own, and checks it against the table's row: its file NAME (a regular
 # expression), the files inside it (the arguments after --), that the POSIX
 # programs run where they were unpacked, and that .exe files carry no debug
-# sections. DPKG_DEB unpacks a .deb, OBJDUMP reads an .exe. OUT is removed
+# sections. DPKG_DEB unpacks a .deb, OBJDUMP reads an .exe. Where given,
+# Debian's own checkers too: LINTIAN must report no error and no warning,
+# and HARDENING_CHECK must find each program position-independent,
+# stack-protected, fortified and with read-only relocations. OUT is removed
 # at the end.
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -G "${GENERATOR}" -B "${OUT}"
@@ -63,4 +66,26 @@ foreach(file ${inside})
     endif()
   endif()
 endforeach()
+if(LINTIAN)
+  # lintian keeps its scratch files in TMPDIR: the test's own folder, removed
+  # with it.
+  file(MAKE_DIRECTORY "${OUT}/tmp")
+  set(ENV{TMPDIR} "${OUT}/tmp")
+  execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${package}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(NOT status EQUAL 0 OR report MATCHES "(^|\n)[EW]: ")
+    message(FATAL_ERROR "lintian finds fault with ${package}:\n${report}")
+  endif()
+endif()
+if(HARDENING_CHECK)
+  foreach(program Client Server)
+    execute_process(COMMAND "${HARDENING_CHECK}" "${unpacked}/usr/bin/${program}" OUTPUT_VARIABLE report)
+    foreach(feature "Position Independent Executable" "Stack protected" "Fortify Source functions"
+                    "Read-only relocations")
+      if(NOT report MATCHES "${feature}: yes")
+        message(FATAL_ERROR "hardening-check: ${program} is not '${feature}':\n${report}")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 file(REMOVE_RECURSE "${OUT}")

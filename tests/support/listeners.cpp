@@ -68,13 +68,14 @@ bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
                 return true;
         }
         if (!listeners.empty() && program.windows()) {
-            for (pid_t server : wineservers()) {
+            Wineservers servers = find_wineservers();
+            for (pid_t server : servers.ours) {
                 if (holds_socket(server, listeners))
                     return true;
             }
             // A wineserver that cannot be looked into: the listener on the
             // port reserved for this program is taken for its own.
-            if (hidden_wineserver())
+            if (servers.hidden)
                 return true;
         }
         if (!program.running())

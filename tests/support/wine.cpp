@@ -53,13 +53,11 @@ bool wine_loader_is_64_bit()
     return loader != nullptr && std::string(loader).find("64") != std::string::npos;
 }
 
-std::vector<pid_t> wineservers()
+Wineservers find_wineservers()
 {
-    std::vector<pid_t> found;
+    Wineservers servers;
     const char *prefix = std::getenv("WINEPREFIX");
-    if (prefix == nullptr)
-        return found;
-    const std::string wanted = std::string("WINEPREFIX=") + prefix;
+    const std::string wanted = std::string("WINEPREFIX=") + (prefix != nullptr ? prefix : "");
     DIR *processes = opendir("/proc");
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
         pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
@@ -68,28 +66,14 @@ std::vector<pid_t> wineservers()
         if (pid <= 0 || comm.rfind("wineserver", 0) != 0)
             continue;
         std::ifstream environ_file(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
-        for (std::string variable; std::getline(environ_file, variable, '\0');) {
+        if (!environ_file.is_open())
+            servers.hidden = true;
+        for (std::string variable; prefix != nullptr && std::getline(environ_file, variable, '\0');) {
             if (variable == wanted)
-                found.push_back(pid);
+                servers.ours.push_back(pid);
         }
     }
     if (processes != nullptr)
         closedir(processes);
-    return found;
-}
-
-
-bool hidden_wineserver()
-{
-    bool hidden = false;
-    DIR *processes = opendir("/proc");
-    for (dirent *entry; processes != nullptr && !hidden && (entry = readdir(processes)) != nullptr;) {
-        std::string comm;
-        std::ifstream(std::string("/proc/") + entry->d_name + "/comm") >> comm;
-        if (std::atoi(entry->d_name) > 0 && comm.rfind("wineserver", 0) == 0)
-            hidden = !std::ifstream(std::string("/proc/") + entry->d_name + "/environ").is_open();
-    }
-    if (processes != nullptr)
-        closedir(processes);
-    return hidden;
+    return servers;
 }

@@ -21,9 +21,12 @@ std::vector<std::string> command_for(const std::string &path);
 // Whether GREETING_WINE names the loader of 64-bit programs.
 bool wine_loader_is_64_bit();
 
-// The wineservers of this process's WINEPREFIX.
-std::vector<pid_t> wineservers();
-// Whether a wineserver runs whose surroundings this process may not read:
-// from a user namespace of its own (a private /etc/hosts for a user who is
-// not root), another namespace's processes keep their descriptors hidden.
-bool hidden_wineserver();
+// The wineservers running now: those of this process's WINEPREFIX, and
+// whether any runs whose surroundings this process may not read (from a
+// user namespace of its own, as for a private /etc/hosts for a user who is
+// not root, another namespace's processes keep their descriptors hidden).
+struct Wineservers {
+    std::vector<pid_t> ours;
+    bool hidden = false;
+};
+Wineservers find_wineservers();
