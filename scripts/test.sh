@@ -6,46 +6,120 @@
 # targets, built with Clang under both sanitizers. The build folders
 # are the test command's own, and testing is forced on, so no other recipe
 # can turn the tests off.
+#
+# Every stage runs, also after another failed; a summary at the end names
+# each stage's verdict, the tests that failed and how to rerun just those.
+# The status is 0 only when every stage passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/tools.sh
 
 strict=(-DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-windows_builds=()
-for preset in windows-x86 windows-x64 windows-clang-cl-x86 windows-clang-cl-x64; do
-  echo "=== Windows build: $preset"
-  cmake --preset "$preset" "${strict[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" >/dev/null
-  windows_builds+=("$PWD/build-$preset")
-done
+stages=()
+verdicts=()
+failed_tests=()
 
-windows=("-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")")
-for variant in "build-test:" "build-test-asan:address,undefined" "build-test-tsan:thread"; do
-  dir=${variant%%:*}
-  sanitize=${variant#*:}
-  extra=()
-  [ -z "$sanitize" ] && extra=("${windows[@]}")
-  echo "=== tests in $dir${sanitize:+ (sanitizers: $sanitize)}${extra:+, with the Windows programs under Wine}"
-  cmake -S . -B "$dir" -DSANITIZE="$sanitize" "${strict[@]}" "${extra[@]}" >/dev/null
+# run_stage NAME FUNCTION [ARGUMENT...]: runs the stage in a shell of its
+# own with errexit in force; tested by an if or ||, the shell would turn
+# errexit off inside it.
+run_stage() {
+  local name=$1 status
+  shift
+  echo "=== $name"
+  set +e
+  ( set -euo pipefail; "$@" )
+  status=$?
+  set -e
+  stages+=("$name")
+  if [ "$status" = 0 ]; then
+    verdicts+=(passed)
+  else
+    verdicts+=("FAILED (status $status)")
+  fi
+}
+
+# ctest_in DIR [ARGUMENT...]: runs DIR's tests; a failure leaves DIR's list
+# of failed tests for the summary.
+ctest_in() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure "$@"
+}
+
+windows_build() {
+  cmake --preset "$1" "${strict[@]}" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" >/dev/null
+}
+
+posix_tests() {
+  local dir=$1 sanitize=$2
+  shift 2
+  cmake -S . -B "$dir" -DSANITIZE="$sanitize" "${strict[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
-  (cd "$dir" && ctest -j "$jobs" --no-tests=error --output-on-failure)
-done
+  ctest_in "$dir"
+}
 
 # The CI workflows, against the schema of such workflows, offline, with a
 # validator from the npm registry kept in the build folder.
-if command -v npm >/dev/null; then
-  echo "=== workflow files"
+workflow_files() {
+  if ! command -v npm >/dev/null; then
+    echo "npm is not installed (Debian: apt-get install npm)" >&2
+    return 1
+  fi
   npm install --prefix build-test/validator --no-audit --no-fund --silent @action-validator/cli >/dev/null
   for workflow in .github/workflows/*.yml; do
     build-test/validator/node_modules/.bin/action-validator "$workflow"
     echo "$workflow: valid"
   done
-else
-  echo "=== workflow files: not checked, npm is not installed (Debian: apt-get install npm)"
-fi
+}
 
-echo "=== fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DSANITIZE=address,undefined \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" >/dev/null
-(cd build-fuzz && ctest -j "$jobs" -L fuzz --no-tests=error --output-on-failure)
+fuzz_targets() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DSANITIZE=address,undefined \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs" >/dev/null
+  ctest_in build-fuzz -L fuzz
+}
+
+windows_builds=()
+for preset in windows-x86 windows-x64 windows-clang-cl-x86 windows-clang-cl-x64; do
+  # A stale list of failures must not reach this run's summary.
+  rm -f "build-$preset/Testing/Temporary/LastTestsFailed.log"
+  run_stage "Windows build: $preset" windows_build "$preset"
+  windows_builds+=("$PWD/build-$preset")
+done
+
+windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
+test_dirs=(build-test build-test-asan build-test-tsan build-fuzz)
+for dir in "${test_dirs[@]}"; do
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+done
+run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows"
+run_stage "tests in build-test-asan (sanitizers: address,undefined)" posix_tests build-test-asan address,undefined
+run_stage "tests in build-test-tsan (sanitizers: thread)" posix_tests build-test-tsan thread
+run_stage "workflow files" workflow_files
+run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" fuzz_targets
+
+echo
+echo "=== summary"
+all_passed=true
+for i in "${!stages[@]}"; do
+  printf '%-18s %s\n' "${verdicts[$i]}" "${stages[$i]}"
+  [ "${verdicts[$i]}" = passed ] || all_passed=false
+done
+for dir in "${test_dirs[@]}"; do
+  failures=$dir/Testing/Temporary/LastTestsFailed.log
+  [ -s "$failures" ] || continue
+  failed_tests+=("$dir")
+  echo
+  echo "Failed in $dir:"
+  # Each line is NUMBER:NAME.
+  sed 's/^[0-9]*:/  /' "$failures"
+  echo "Rerun just these: ctest --test-dir $dir --rerun-failed --output-on-failure"
+done
+if [ "$all_passed" = true ]; then
+  echo "Every stage passed."
+  exit 0
+fi
+echo
+echo "Some stages failed: see their output above${failed_tests:+ and the failed tests listed here}."
+exit 1

@@ -21,6 +21,8 @@ missing_tools() {
   # Static analysis of the code and the scripts.
   command -v clang-tidy >/dev/null || need+=(clang-tidy)
   command -v shellcheck >/dev/null || need+=(shellcheck)
+  # The validator of the CI workflows comes from the npm registry.
+  command -v npm >/dev/null || need+=(npm)
   # The fuzz targets: Clang and its libFuzzer runtime.
   command -v clang++ >/dev/null || need+=(clang)
   compgen -G '/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-14-dev)

@@ -122,7 +122,7 @@ TEST_F(Client, ReportsARefusedConnection)
 
 TEST_F(Client, GivesUpOnASilentServerAfterTheReceiveBound)
 {
-    ScriptedServer server(Script{{}, 0, true});
+    ScriptedServer server(Script{{}, true});
     Outcome run = run_program(TEST_CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
     EXPECT_EQ(run.out, CONNECTED + "server says \n");
     EXPECT_EQ(run.status, 0);

@@ -159,7 +159,7 @@ using PosixOnlyReceiveBound = ProgramTest;
 TEST_F(PosixOnlyReceiveBound, StopAndContinueDoNotRestartIt)
 {
     SKIP_UNDER_WINE(TEST_CLIENT_PATH, "job control is POSIX's: a Windows program knows no SIGSTOP or SIGCONT");
-    ScriptedServer server(Script{{}, 0, true});
+    ScriptedServer server(Script{{}, true});
     auto started = std::chrono::steady_clock::now();
     Program client(TEST_CLIENT_PATH, {"127.0.0.1", std::to_string(server.port())});
     auto waited = [&] { return std::chrono::steady_clock::now() - started; };

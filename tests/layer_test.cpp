@@ -320,10 +320,14 @@ template <typename Call, typename Rescue> int result_after_close(SOCKET closed, 
         result = call();
         done = true;
     });
+    // A call that does not block at all ends within this pause; on a busy
+    // machine the close may come before the call starts, which ends the
+    // same way, so the pause never decides the verdict.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(done) << "the call did not block";
     closesocket(closed);
-    for (int waited = 0; waited < 2000 && !done; waited += 10)
+    // Its end, with a backstop of a minute against a call left blocked.
+    for (int waited = 0; waited < 60000 && !done; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(done) << "the close left the call blocked";
     if (!done)

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/backstops.h"
 #include "support/case_name.h"
 #include "support/listeners.h"
 #include "support/peers.h"
 #include "support/ports.h"
 #include "support/program_test.h"
 #include "support/servers.h"
+#include "support/tasks.h"
 #include "support/texts.h"
 #include "support/wine.h"
 
@@ -105,7 +107,7 @@ TEST_F(ServerTest, AnswersTheRealClient)
 
 struct JudgementCase {
     const char *name;
-    std::vector<std::string> pieces;  // sent with a pause between them
+    std::vector<std::string> pieces;  // each after the server judged the one before
     bool answered;
     std::string shown;  // the text in the complaint, when refused
 };
@@ -118,8 +120,11 @@ TEST_P(ServerJudgement, AnswersOnlyTheExactGreeting)
     {
         Connection client(port);
         for (std::size_t i = 0; i < GetParam().pieces.size(); i++) {
-            if (i > 0)
-                usleep(500 * 1000);
+            // The complaint is out once the one receive has taken what came
+            // before: the next piece cannot reach it.
+            if (i > 0) {
+                ASSERT_TRUE(server->wait_for_output(COMPLAINT)) << "the first piece was not judged alone";
+            }
             client.send(GetParam().pieces[i]);
         }
         if (GetParam().pieces.empty())
@@ -159,7 +164,41 @@ INSTANTIATE_TEST_SUITE_P(
                     JudgementCase{"FullBufferOfControls", {std::string(4096, '\x01')}, false,
                                   repeated("\\x01", 4096)}), CaseName());
 
-class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int> {};
+class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int> {
+protected:
+    // Waits until the Server's main thread sleeps in its wait for the
+    // connection threads; what it has seen of their ends so far is then
+    // settled. Its first thread runs the dispatch, on Windows too.
+    SleepRecord waiting_main_thread()
+    {
+        SleepRecord main;
+        for (int polls = 0; polls < backstop_ms(60000) && !(main = main_thread_sleeps(server->pid())).sleeping; polls++)
+            usleep(1000);
+        EXPECT_TRUE(main.sleeping) << "the main thread never waited";
+        return main;
+    }
+
+    // Serves CLIENT, then waits until its thread has ended and the main
+    // thread's wait has taken that end in: it has woken since MAIN and
+    // sleeps again, with the ending thread gone, so nothing else woke it.
+    void serve_and_see_it_end(Connection &client, SleepRecord &main)
+    {
+        int threads = thread_count(server->pid());
+        client.send(GREETING);
+        EXPECT_EQ(client.read_to_end(), ANSWER);
+        for (int polls = 0; polls < backstop_ms(60000) && thread_count(server->pid()) >= threads; polls++)
+            usleep(1000);
+        SleepRecord now = main;
+        for (int polls = 0; polls < backstop_ms(60000); polls++) {
+            now = main_thread_sleeps(server->pid());
+            if (now.sleeping && now.sleeps > main.sleeps)
+                break;
+            usleep(1000);
+        }
+        EXPECT_GT(now.sleeps, main.sleeps) << "the main thread never took the end in";
+        main = now;
+    }
+};
 
 TEST_P(ServerWaitLine, NamesTheThreadThatEndedLastAndReportsInAcceptanceOrder)
 {
@@ -170,12 +209,10 @@ TEST_P(ServerWaitLine, NamesTheThreadThatEndedLastAndReportsInAcceptanceOrder)
         ASSERT_TRUE(server->wait_for_output(ACCEPTED, i + 1));
     }
     int last = GetParam();
+    SleepRecord main = waiting_main_thread();
     for (int i = 2; i >= 0; i--) {  // the others end in reverse order of acceptance
-        if (i == last)
-            continue;
-        clients[i]->send(GREETING);
-        EXPECT_EQ(clients[i]->read_to_end(), ANSWER);
-        usleep(100 * 1000);  // let the thread end after closing
+        if (i != last)
+            serve_and_see_it_end(*clients[i], main);
     }
     clients[last]->send(GREETING);
     EXPECT_EQ(clients[last]->read_to_end(), ANSWER);
@@ -219,7 +256,7 @@ TEST_F(ServerTest, ComplaintsOfConcurrentClientsComeOutWhole)
 struct OutputCase {
     const char *name;
     OutputPipe pipe;
-    int read_after_ms;  // how long nobody reads once the clients have sent
+    bool read_late;  // nobody reads until the pipe is full
 };
 
 class ServerOutput : public ServerTest, public testing::WithParamInterface<OutputCase> {};
@@ -237,7 +274,9 @@ TEST_P(ServerOutput, KeepsEveryLongComplaintWhole)
         clients[i]->send(std::string(4096, static_cast<char>(1 + i)));
         shown.push_back(complaint(repeated("\\x0" + std::to_string(1 + i), 4096)));
     }
-    usleep(static_cast<useconds_t>(GetParam().read_after_ms) * 1000);
+    if (GetParam().read_late) {
+        ASSERT_TRUE(server->wait_until_output_full()) << "the output pipe never filled";
+    }
     Outcome run = finish();
     EXPECT_EQ(run.status, 0);
     if (GetParam().pipe.nonblocking) {
@@ -253,9 +292,9 @@ TEST_P(ServerOutput, KeepsEveryLongComplaintWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Pipes, ServerOutput,
-    testing::Values(OutputCase{"SmallSlowPipe", {4096, false, 512}, 0},
-                    OutputCase{"NonBlockingPipeReadLate", {4096, true, 0}, 1000},
-                    OutputCase{"SmallSlowNonBlockingPipe", {4096, true, 512}, 0}), CaseName());
+    testing::Values(OutputCase{"SmallSlowPipe", {4096, false, 512}, false},
+                    OutputCase{"NonBlockingPipeReadLate", {4096, true, 0}, true},
+                    OutputCase{"SmallSlowNonBlockingPipe", {4096, true, 512}, false}), CaseName());
 
 TEST_F(ServerTest, RefusesAFourthClientAtOnce)
 {
@@ -290,7 +329,9 @@ TEST_F(ServerTest, PeersThatResetDoNotEndTheServer)
         greeting_then_gone.reset();
     }
     EXPECT_EQ(good_exchange(port), ANSWER);
-    if (!server->wait_for_output(ACCEPTED, 3, 1000)) {
+    // That client's accept line is out before its answer, and the one that
+    // reset was taken before it or never: the count is settled now.
+    if (occurrences(server->output_now(), ACCEPTED) < 3) {
         EXPECT_EQ(good_exchange(port), ANSWER);
     }
     Outcome run = finish();
@@ -313,9 +354,12 @@ TEST_F(ServerTest, PassesOverAClientThatResetInTheBacklog)
     kill(server->pid(), SIGSTOP);
     {
         Connection gone(port);
+        std::uint16_t from = gone.local_port();
         gone.reset();
+        // The reset has reached the queued connection once the kernel
+        // lists it no more.
+        ASSERT_TRUE(wait_until_connection_gone(port, from)) << "the queued connection outlived its reset";
     }
-    usleep(100 * 1000);  // the reset reaches the queued connection
     kill(server->pid(), SIGCONT);
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
@@ -367,6 +411,8 @@ using ServerDefaultPort = ProgramTest;
 
 TEST_F(ServerDefaultPort, ListensOn9999WithoutArguments)
 {
+    // Every test run on this machine takes turns on it, whoever runs it.
+    PortLock turn(9999);
     if (listening_on(9999))
         GTEST_SKIP() << "port 9999 is taken on this machine";
     Program server(SERVER_PATH, {});

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
@@ -77,7 +78,10 @@ void play(Client &client, std::uint16_t port)
     if (!client.first.empty())
         connection.send(client.first);
     if (!client.second.empty()) {
-        usleep(500 * 1000);  // long enough for the server's one receive to take the first piece alone
+        // Mostly long enough for the server's one receive to take the first
+        // piece alone; on a busy machine both may arrive together, and the
+        // checks take either outcome.
+        usleep(500 * 1000);
         connection.send(client.second);
     }
     if (client.kind == RESET_AFTER_SENDING) {
@@ -118,17 +122,20 @@ std::string soak_run(unsigned seed)
             return "a client could not play: " + error;
     }
     // Windows never hands over a connection that its peer reset before it
-    // was taken: good clients stand in for those, as a user would retry.
-    int stand_ins = 0;
-    for (; stand_ins < 3 && !server.wait_for_output(ACCEPTED, 3, 1000); stand_ins++) {
+    // was taken, nor does the layer: good clients stand in for those, as a
+    // user would retry. Each client's accept line is out before its
+    // exchange ends, so the count says how many are missing, unless a client
+    // that reset still waits to be taken or passed over: then the third
+    // accept may go to it, and the stand-in is never taken.
+    for (int stand_ins = 0; stand_ins < 3 && occurrences(server.output_now(), ACCEPTED) < 3; stand_ins++) {
         Client extra{GOOD, GREETING, "", ""};
         try {
             play(extra, port);
         } catch (const std::exception &) {
-            // Refused: the server took its third connection meanwhile and
-            // closed its listener; the checks below tell whether it reported.
-            break;
+            break;  // refused: the listener closed with the third accept
         }
+        if (extra.received.empty())
+            break;  // left waiting until the server ended: the third accept went to another
         if (extra.received != ANSWER)
             return "a stand-in client got " + std::to_string(extra.received.size()) + " bytes";
     }
@@ -147,17 +154,28 @@ std::string soak_run(unsigned seed)
     if (occurrences(run.out, ACCEPTED) != 3)
         problems << "not three accept lines; ";
     int refused = 0, maybe = 0;
+    std::map<std::string, int> first_pieces;  // the complaints that split greetings must have had
     for (std::size_t i = 0; i < clients.size(); i++) {
         const Client &client = clients[i];
         if (client.kind == RESET_AFTER_SENDING) {
             maybe++;
             continue;
         }
-        refused += client.kind != GOOD;
-        std::string expected = client.kind == GOOD ? ANSWER : "";
+        // A split greeting is refused with its first piece, or, when both
+        // pieces arrived together, answered as a whole greeting.
+        bool whole = client.kind == GOOD || (client.kind == SPLIT && client.received == ANSWER);
+        refused += !whole;
+        if (client.kind == SPLIT && !whole)
+            first_pieces[complaint(client.first)]++;
+        std::string expected = whole ? ANSWER : "";
         if (client.received != expected)
             problems << KIND_NAMES[client.kind] << " client " << i << " got " << client.received.size()
                      << " bytes; ";
+    }
+    for (const auto &[line, count] : first_pieces) {
+        if (occurrences(run.out, line) < count)
+            problems << "no complaint with the first piece of a split greeting (" << line.substr(COMPLAINT.size())
+                     << "); ";
     }
     int complaints = occurrences(run.out, COMPLAINT);
     if (complaints < refused || complaints > refused + maybe)

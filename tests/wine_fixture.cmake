@@ -13,8 +13,13 @@ if(ACTION STREQUAL "start")
   execute_process(COMMAND "${WINESERVER}" -w)
   # One wineserver for the whole run, started here with no test's pipes: one
   # that a program under test started would hold that test's output open.
-  execute_process(COMMAND "${WINESERVER}" -p INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
-                  RESULT_VARIABLE status)
+  # It holds every socket and handle of every Windows program of the run,
+  # so it gets the most descriptors the hard limit allows: at the usual soft
+  # limit of 1024 (what su leaves a user, for one) it runs out under
+  # parallel tests, and Windows programs then fail to start (error 4) or get
+  # no sockets (10024).
+  execute_process(COMMAND sh -c "ulimit -n \"$(ulimit -Hn)\" && exec \"$0\" -p" "${WINESERVER}"
+                  INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the wineserver did not start (${status})")
   endif()

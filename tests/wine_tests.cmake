@@ -82,10 +82,13 @@ foreach(DIR ${WINDOWS_BUILDS})
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 180 ENVIRONMENT "${windows}" FIXTURES_REQUIRED wine LABELS windows)
   # Wine's sockets live in the wineserver, outside any private network:
-  # the Windows runs take turns on the machine's own port 9999.
+  # the Windows runs take turns on the machine's own port 9999, within this
+  # ctest by the lock below, and with every other test run on the machine
+  # by the test's own lock on the port.
   add_wine_test(${NAME}.ServerDefaultPort 120 COMMAND programs_test --gtest_filter=ServerDefaultPort.*
     ENVIRONMENT "${windows}" PROPERTIES RESOURCE_LOCK port-9999 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-  add_wine_test(${NAME}.soak 900 COMMAND soak_test ENVIRONMENT "${windows}" SOAK_RUNS=100 LABELS windows soak)
+  add_wine_test(${NAME}.soak 900 COMMAND soak_test ENVIRONMENT "${windows}" SOAK_RUNS=100 LABELS windows soak
+    PROPERTIES PROCESSORS ${SOAK_PROCESSORS})
   add_wine_test(${NAME}.private-hosts 180
     COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME} $<TARGET_FILE:programs_test> --gtest_filter=*PrivateHosts*
     ENVIRONMENT "${windows}")

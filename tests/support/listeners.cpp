@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "support/backstops.h"
 #include "support/wine.h"
 
 namespace {
@@ -29,6 +30,20 @@ std::set<unsigned long> listeners_on(std::uint16_t port)
             inodes.insert(inode);
     }
     return inodes;
+}
+
+bool connection_listed(std::uint16_t port, std::uint16_t peer_port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // heading
+    while (std::getline(table, line)) {
+        unsigned local_port, remote_port;
+        if (std::sscanf(line.c_str(), " %*d: %*x:%x %*x:%x", &local_port, &remote_port) == 2 && local_port == port &&
+            remote_port == peer_port)
+            return true;
+    }
+    return false;
 }
 
 bool holds_socket(pid_t pid, const std::set<unsigned long> &inodes)
@@ -52,9 +67,20 @@ bool holds_socket(pid_t pid, const std::set<unsigned long> &inodes)
 
 bool listening_on(std::uint16_t port) { return !listeners_on(port).empty(); }
 
+bool wait_until_connection_gone(std::uint16_t port, std::uint16_t peer_port, int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
+    while (connection_listed(port, peer_port)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(1000);
+    }
+    return true;
+}
+
 bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
     while (std::chrono::steady_clock::now() < deadline) {
         // The program's own listener, not another process's on the same port.
         std::set<unsigned long> listeners = listeners_on(port);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/backstops.h"
 #include "support/ports.h"
 #include "support/texts.h"
 
@@ -20,7 +21,7 @@ std::string read_until_closed(int fd, int timeout_ms)
 {
     std::string bytes;
     pollfd wait_for = {fd, POLLIN, 0};
-    while (poll(&wait_for, 1, timeout_ms) > 0) {
+    while (poll(&wait_for, 1, backstop_ms(timeout_ms)) > 0) {
         char buffer[8192];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
@@ -46,7 +47,7 @@ bool connection_refused(std::uint16_t port, int timeout_ms)
             pollfd wait_for = {fd, POLLOUT, 0};
             int outcome = 0;
             socklen_t length = sizeof outcome;
-            refused = poll(&wait_for, 1, timeout_ms) > 0 &&
+            refused = poll(&wait_for, 1, backstop_ms(timeout_ms)) > 0 &&
                       getsockopt(fd, SOL_SOCKET, SO_ERROR, &outcome, &length) == 0 && outcome == ECONNREFUSED;
         }
     }
@@ -70,12 +71,20 @@ void Connection::send(const std::string &bytes)
     ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
+std::uint16_t Connection::local_port() const
+{
+    sockaddr_in address = {};
+    socklen_t length = sizeof address;
+    getsockname(fd_.get(), reinterpret_cast<sockaddr *>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 std::string Connection::read_to_end(int timeout_ms) { return read_until_closed(fd_.get(), timeout_ms); }
 
 bool Connection::closed_without_data(int timeout_ms)
 {
     pollfd wait_for = {fd_.get(), POLLIN, 0};
-    if (poll(&wait_for, 1, timeout_ms) <= 0)
+    if (poll(&wait_for, 1, backstop_ms(timeout_ms)) <= 0)
         return false;
     char byte;
     return recv(fd_.get(), &byte, 1, 0) <= 0;
@@ -132,7 +141,7 @@ void ScriptedServer::serve()
     int fd = connection.get();
     // The greeting first: 13 bytes, or whatever came before a pause.
     pollfd wait_for = {fd, POLLIN, 0};
-    while (received_.size() < 13 && poll(&wait_for, 1, 2000) > 0) {
+    while (received_.size() < 13 && poll(&wait_for, 1, backstop_ms(2000)) > 0) {
         char buffer[4096];
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
@@ -141,8 +150,8 @@ void ScriptedServer::serve()
     }
     if (!script_.silent) {
         for (std::size_t i = 0; i < script_.answer.size(); i++) {
-            if (i > 0)
-                usleep(static_cast<useconds_t>(script_.pause_ms) * 1000);
+            if (i == 1)
+                received_ += read_until_closed(fd, 60000);
             ::send(fd, script_.answer[i].data(), script_.answer[i].size(), MSG_NOSIGNAL);
         }
         shutdown(fd, SHUT_WR);

@@ -25,6 +25,8 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     void send(const std::string &bytes);
+    // The client's own port.
+    std::uint16_t local_port() const;
     // Everything the peer sends until it closes, or until TIMEOUT_MS.
     std::string read_to_end(int timeout_ms = 10000);
     // Whether the peer closed its end within TIMEOUT_MS, with no byte sent.
@@ -40,9 +42,11 @@ private:
 
 // What a scripted server does with the one connection it takes.
 struct Script {
-    std::vector<std::string> answer;  // sent piece by piece after the greeting arrived
-    int pause_ms = 500;               // between two pieces
-    bool silent = false;              // sends nothing and keeps the connection open
+    // Sent after the greeting arrived: the first piece, then the others
+    // once the client has closed, so that its one receive took the first
+    // alone.
+    std::vector<std::string> answer;
+    bool silent = false;  // sends nothing and keeps the connection open
 };
 
 // Listens on 127.0.0.1, takes one connection and plays a Script on it.

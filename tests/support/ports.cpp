@@ -1,6 +1,7 @@
 #include "support/ports.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -13,54 +14,95 @@
 #include <utility>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// Other test processes of this build pick ports the same way: a lock on a
-// file named after the port, in the build's own folder, keeps them off it.
-// A reservation lasts until long after its server has bound the port: the
-// latest few stay held, older ones are given back with their files.
+// The abstract name of PORT's lock, and its length for bind and connect.
+socklen_t lock_address(std::uint16_t port, sockaddr_un *address)
+{
+    *address = {};
+    address->sun_family = AF_UNIX;
+    std::string name = "greeting-exchange-tests/port/" + std::to_string(port);
+    std::memcpy(address->sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: abstract
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// Binds FD to PORT's name and listens there, so that waiters can connect
+// and learn of the end of the holder by the end of their connection.
+bool bind_lock(int fd, std::uint16_t port)
+{
+    sockaddr_un address;
+    socklen_t length = lock_address(port, &address);
+    return bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(fd, 128) == 0;
+}
+
+int lock_socket()
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error(std::string("no socket for a port lock: ") + std::strerror(errno));
+    return fd;
+}
+
+// Blocks until the holder of PORT's name lets go: the connection to its
+// listener ends then. False when the name was free already.
+bool wait_for_holder(std::uint16_t port)
+{
+    Descriptor waiter(lock_socket());
+    sockaddr_un address;
+    socklen_t length = lock_address(port, &address);
+    if (connect(waiter.get(), reinterpret_cast<sockaddr *>(&address), length) != 0)
+        return false;
+    pollfd ended = {waiter.get(), POLLIN, 0};
+    while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+// The latest ports this process reserved stay held until long after their
+// servers have bound them; older ones are given back.
 class Reservations {
 public:
-    bool reserve(std::uint16_t port)
+    void keep(PortLock lock)
     {
-        std::string path = std::string(PORT_LOCK_DIR) + "/" + std::to_string(port);
-        mkdir(PORT_LOCK_DIR, 0777);
-        int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return true;  // no folder to share: go by the bind probe alone
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            return false;
-        }
-        held_.push_back({fd, path});
+        held_.push_back(std::move(lock));
         if (held_.size() > KEPT)
-            give_back();
-        return true;
-    }
-    ~Reservations()
-    {
-        while (!held_.empty())
-            give_back();
+            held_.pop_front();
     }
 
 private:
     static constexpr std::size_t KEPT = 32;
-    void give_back()
-    {
-        unlink(held_.front().second.c_str());
-        close(held_.front().first);
-        held_.pop_front();
-    }
-    std::deque<std::pair<int, std::string>> held_;
+    std::deque<PortLock> held_;
 };
 
 }  // namespace
+
+PortLock::PortLock(std::uint16_t port)
+{
+    for (;;) {
+        Descriptor fd(lock_socket());
+        if (bind_lock(fd.get(), port)) {
+            name_ = std::move(fd);
+            return;
+        }
+        if (errno != EADDRINUSE)
+            throw std::runtime_error(std::string("cannot lock a port: ") + std::strerror(errno));
+        wait_for_holder(port);
+    }
+}
+
+PortLock PortLock::try_take(std::uint16_t port)
+{
+    PortLock lock;
+    Descriptor fd(lock_socket());
+    if (bind_lock(fd.get(), port))
+        lock.name_ = std::move(fd);
+    return lock;
+}
 
 std::uint16_t free_port()
 {
@@ -81,14 +123,20 @@ std::uint16_t free_port()
         auto port = static_cast<std::uint16_t>(lowest + random() % range);
         if (given.count(port) != 0)
             continue;
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        // Reserved first, then probed: once reserved, no other test process
+        // can take it between the probe and its server's bind.
+        PortLock reserved = PortLock::try_take(port);
+        if (!reserved.held())
+            continue;
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             throw std::runtime_error(std::string("no socket to probe a port: ") + std::strerror(errno));
         sockaddr_in address = loopback(port);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bool free = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
         close(fd);
-        if (free && reservations.reserve(port)) {
+        if (free) {
+            reservations.keep(std::move(reserved));
             given.insert(port);
             return port;
         }

@@ -11,10 +11,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/backstops.h"
 #include "support/wine.h"
 
 extern char **environ;
@@ -180,13 +182,33 @@ std::string repeated(const std::string &part, int times)
 
 bool Program::wait_for_output(const std::string &text, int count, int timeout_ms)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = Clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
     while (occurrences(out_, text) < count) {
         if (!out_pipe_.open() || Clock::now() >= deadline)
             return false;
         read_some(remaining_ms(deadline));
     }
     return true;
+}
+
+const std::string &Program::output_now()
+{
+    for (;;) {
+        std::size_t before = out_.size() + err_.size();
+        if (!read_some(0) || out_.size() + err_.size() == before)
+            return out_;
+    }
+}
+
+bool Program::wait_until_output_full(int timeout_ms)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
+    int capacity = fcntl(out_pipe_.get(), F_GETPIPE_SZ);
+    for (int held = 0; Clock::now() < deadline; usleep(1000)) {
+        if (ioctl(out_pipe_.get(), FIONREAD, &held) == 0 && capacity > 0 && held >= capacity)
+            return true;
+    }
+    return false;
 }
 
 bool Program::running()
@@ -203,6 +225,7 @@ bool Program::running()
 
 Outcome Program::finish(int timeout_ms)
 {
+    timeout_ms = backstop_ms(timeout_ms);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (running() && (out_pipe_.open() || err_pipe_.open()) && Clock::now() < deadline)
         read_some(std::min(remaining_ms(deadline), 10));

@@ -49,6 +49,11 @@ public:
     // Takes in what the program printed within TIMEOUT_MS, so that its
     // pipes never fill while a test waits on something else.
     void take_output(int timeout_ms) { read_some(timeout_ms); }
+    // Everything the program has printed so far, without waiting for more.
+    const std::string &output_now();
+    // Waits, reading nothing, until the output pipe is full: the program
+    // then meets a pipe that takes no more. False after TIMEOUT_MS.
+    bool wait_until_output_full(int timeout_ms = 60000);
     // Whether the program is still running.
     bool running();
     pid_t pid() const { return pid_; }

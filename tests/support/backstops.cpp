@@ -1,0 +1,30 @@
+#include "support/backstops.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+int scale()
+{
+    static const int read = [] {
+        const char *text = std::getenv("GREETING_TEST_TIME_SCALE");
+        if (text == nullptr || *text == '\0')
+            return 1;
+        int value = 0;
+        const char *end = text + std::strlen(text);
+        auto [stop, error] = std::from_chars(text, end, value);
+        if (error != std::errc() || stop != end || value < 1 || value > 100)
+            throw std::runtime_error(std::string("GREETING_TEST_TIME_SCALE=") + text +
+                                     " is not a whole number from 1 to 100");
+        return value;
+    }();
+    return read;
+}
+
+}  // namespace
+
+int backstop_ms(int ms) { return ms * scale(); }

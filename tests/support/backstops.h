@@ -1,0 +1,7 @@
+// Time limits in the tests are backstops against a hang, never what decides
+// a verdict. GREETING_TEST_TIME_SCALE, a whole number from 1 (when unset)
+// to 100, stretches every one of them for a slow or busy machine.
+#pragma once
+
+// MS milliseconds, stretched by the scale.
+int backstop_ms(int ms);
