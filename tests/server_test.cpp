@@ -180,13 +180,17 @@ protected:
 
     // Serves CLIENT, then waits until its thread has ended and the main
     // thread's wait has taken that end in: it has woken since MAIN and
-    // sleeps again, with the ending thread gone, so nothing else woke it.
+    // sleeps again. On POSIX the ending thread's task must be gone first,
+    // so that the wake was not a brief wait for the lock that the ending
+    // thread still held; under Wine a Windows thread's task does not end
+    // with it, and the wait is the wineserver's, with no such lock.
     void serve_and_see_it_end(Connection &client, SleepRecord &main)
     {
         int threads = thread_count(server->pid());
         client.send(GREETING);
         EXPECT_EQ(client.read_to_end(), ANSWER);
-        for (int polls = 0; polls < backstop_ms(60000) && thread_count(server->pid()) >= threads; polls++)
+        for (int polls = 0; !server->windows() && polls < backstop_ms(60000) && thread_count(server->pid()) >= threads;
+             polls++)
             usleep(1000);
         SleepRecord now = main;
         for (int polls = 0; polls < backstop_ms(60000); polls++) {
