@@ -43,6 +43,7 @@ else()
   need_test_program(HARDENING_CHECK hardening-check devscripts)
   need_test_program(CLANG_TIDY clang-tidy clang-tidy)
   need_test_program(SHELLCHECK shellcheck shellcheck)
+  need_test_program(XMLLINT xmllint libxml2-utils)
 endif()
 
 if(test_tools_missing)

@@ -10,6 +10,8 @@
 # Every stage runs, also after another failed; a summary at the end names
 # each stage's verdict, the tests that failed and how to rerun just those.
 # The status is 0 only when every stage passed.
+# The stages are functions that run_stage calls, which shellcheck cannot see.
+# shellcheck disable=SC2317
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/tools.sh

@@ -146,6 +146,9 @@ TEST_P(ShowPeerText, EscapesEveryByteThatIsNotPrintableAsciiAndTheBackslash)
     char shown[SHOWN_TEXT_SIZE];
     show_peer_text(buffer, shown);
     EXPECT_EQ(std::string(shown), GetParam().shown);
+    // The text and its end fit the room that every caller gives it, which
+    // only a sanitizer would see otherwise.
+    EXPECT_LT(GetParam().shown.size(), sizeof shown) << "SHOWN_TEXT_SIZE leaves no room for the shown text's end";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
 # Installs BUILD_DIR into a fresh PREFIX and checks what landed there:
-# programs that run, and manual pages that read cleanly (MAN reads them,
-# MANDOC finds no fault in them) and name VERSION.
+# programs that run, manual pages that read cleanly (MAN reads them,
+# MANDOC finds no fault in them) and name VERSION, and a copyright file in
+# Debian's machine-readable format.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -33,4 +35,94 @@ foreach(page Client Server)
     message(FATAL_ERROR "mandoc -Tlint finds fault with ${page}.1.gz:\n${lint}")
   endif()
 endforeach()
+
+# The copyright file, line by line against Debian's machine-readable format
+# (copyright-format 1.0): paragraphs parted by one empty line, each line a
+# field or a continuation that begins with a space, " ." for an empty line
+# in a field's text, the header's Format, and a Files paragraph with its
+# Copyright and License, whose text follows it or stands in a License
+# paragraph of its own.
+set(copyright "${PREFIX}/share/doc/greeting-exchange/copyright")
+file(READ "${copyright}" text)
+if(NOT text MATCHES "\n$")
+  message(FATAL_ERROR "${copyright} does not end with a line end")
+endif()
+string(REPLACE ";" "," text "${text}")  # CMake's list separator; not what the format looks at
+string(REGEX REPLACE "\n$" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(paragraph 1)
+set(number 0)
+set(blank_before FALSE)
+set(field "")
+set(fields "")          # PARAGRAPH:NAME, one a field
+set(with_text "")       # PARAGRAPH:NAME of the fields followed by continuation lines
+foreach(line IN LISTS lines)
+  math(EXPR number "${number} + 1")
+  if(line STREQUAL "")
+    if(blank_before OR number EQUAL 1)
+      message(FATAL_ERROR "${copyright}:${number}: an empty line where one paragraph may end")
+    endif()
+    set(blank_before TRUE)
+    math(EXPR paragraph "${paragraph} + 1")
+    set(field "")
+    continue()
+  endif()
+  set(blank_before FALSE)
+  if(line MATCHES "^[ \t]")
+    if(line MATCHES "^[ \t]+$")
+      message(FATAL_ERROR "${copyright}:${number}: a blank continuation line; an empty line in a field is ' .'")
+    endif()
+    if(field STREQUAL "")
+      message(FATAL_ERROR "${copyright}:${number}: a continuation line with no field before it")
+    endif()
+    list(APPEND with_text "${paragraph}:${field}")
+  elseif(line MATCHES "^([!-\"$-,.-9<-~][!-9<-~]*):(.*)$")
+    set(field "${CMAKE_MATCH_1}")
+    list(APPEND fields "${paragraph}:${field}")
+    if(paragraph EQUAL 1 AND field STREQUAL "Format"
+       AND NOT CMAKE_MATCH_2 STREQUAL " https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+      message(FATAL_ERROR "${copyright}:${number}: not the format's Format line")
+    endif()
+    if(field STREQUAL "License")
+      string(STRIP "${CMAKE_MATCH_2}" license_name)
+      set(license_${paragraph} "${license_name}")
+    endif()
+  else()
+    message(FATAL_ERROR "${copyright}:${number}: neither a field nor a continuation line: '${line}'")
+  endif()
+endforeach()
+if(blank_before)
+  message(FATAL_ERROR "${copyright} ends with an empty line")
+endif()
+if(NOT "1:Format" IN_LIST fields)
+  message(FATAL_ERROR "${copyright}'s header has no Format field")
+endif()
+set(files_paragraph "")
+foreach(p RANGE 2 ${paragraph})
+  if("${p}:Files" IN_LIST fields)
+    set(files_paragraph ${p})
+    foreach(needed Copyright License)
+      if(NOT "${p}:${needed}" IN_LIST fields)
+        message(FATAL_ERROR "${copyright}'s Files paragraph ${p} has no ${needed} field")
+      endif()
+    endforeach()
+    # The licence's text: after its name here, or in a License paragraph.
+    set(text_found FALSE)
+    if("${p}:License" IN_LIST with_text)
+      set(text_found TRUE)
+    endif()
+    foreach(q RANGE 2 ${paragraph})
+      if(NOT "${q}:Files" IN_LIST fields AND "${q}:License" IN_LIST with_text
+         AND license_${q} STREQUAL license_${p})
+        set(text_found TRUE)
+      endif()
+    endforeach()
+    if(NOT text_found)
+      message(FATAL_ERROR "${copyright}: no text for the licence '${license_${p}}' of Files paragraph ${p}")
+    endif()
+  endif()
+endforeach()
+if(files_paragraph STREQUAL "")
+  message(FATAL_ERROR "${copyright} has no Files paragraph")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -1,7 +1,8 @@
 # Each program in DIR/bin carries what a Windows console program carries:
 # the marks a Windows loader looks for (READOBJ reads them; HIGH_ENTROPY_VA
-# on 64-bit programs), an embedded manifest, and a version resource that
-# names VERSION (STRINGS reads its UTF-16 texts).
+# on 64-bit programs), an embedded manifest that the loader accepts, and a
+# version resource that names VERSION (STRINGS reads its UTF-16 texts).
+# OUT is a folder for the check's scratch copies.
 foreach(program Client Server)
   set(file "${DIR}/bin/${program}.exe")
   execute_process(COMMAND "${READOBJ}" --coff-resources --file-headers "${file}" OUTPUT_VARIABLE headers
@@ -35,4 +36,71 @@ foreach(program Client Server)
   if(NOT texts MATCHES "FileDescription\nGreeting exchange [a-z]+\n" OR NOT texts MATCHES "LegalCopyright\nCopyright")
     message(FATAL_ERROR "${program}.exe's version resource lacks its description or copyright")
   endif()
+endforeach()
+
+# The embedded manifest, read from each program's own bytes (GNU strings -w
+# keeps its line ends), against the rules of Windows' loader, which refuses
+# to start a program whose manifest breaks them ("the side-by-side
+# configuration is incorrect"); Wine accepts more. XMLLINT checks that it is
+# well-formed and reads its parts by namespace.
+set(asm_v1 "urn:schemas-microsoft-com:asm.v1")
+set(asm_v3 "urn:schemas-microsoft-com:asm.v3")
+set(compatibility "urn:schemas-microsoft-com:compatibility.v1")
+# Windows 7, 8, 8.1, and 10 and 11.
+set(supported_os "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}" "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}" "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
+file(MAKE_DIRECTORY "${OUT}")
+foreach(program Client Server)
+  set(file "${DIR}/bin/${program}.exe")
+  execute_process(COMMAND "${STRINGS}" -w -n 16 "${file}" OUTPUT_VARIABLE texts)
+  string(FIND "${texts}" "<?xml" begin)
+  string(FIND "${texts}" "</assembly>" end REVERSE)
+  if(begin EQUAL -1 OR end LESS begin)
+    message(FATAL_ERROR "${program}.exe holds no manifest text")
+  endif()
+  math(EXPR length "${end} + 11 - ${begin}")
+  string(SUBSTRING "${texts}" ${begin} ${length} manifest)
+  set(copy "${OUT}/${program}.manifest")
+  file(WRITE "${copy}" "${manifest}")
+  # xpath QUERY VARIABLE: the text QUERY selects in the manifest, "" when none.
+  function(xpath query variable)
+    execute_process(COMMAND "${XMLLINT}" --xpath "${query}" "${copy}" OUTPUT_VARIABLE text ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(${variable} "${text}" PARENT_SCOPE)
+  endfunction()
+  execute_process(COMMAND "${XMLLINT}" --noout "${copy}" RESULT_VARIABLE status ERROR_VARIABLE why)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${program}.exe's manifest is not well-formed XML: ${why}")
+  endif()
+  xpath("string(/*[local-name()='assembly' and namespace-uri()='${asm_v1}']/@manifestVersion)" manifest_version)
+  if(NOT manifest_version STREQUAL "1.0")
+    message(FATAL_ERROR "${program}.exe's manifest is no assembly of ${asm_v1} with manifestVersion 1.0")
+  endif()
+  set(identity "/*/*[local-name()='assemblyIdentity' and namespace-uri()='${asm_v1}']")
+  xpath("string(${identity}/@version)" version)
+  xpath("string(${identity}/@type)" type)
+  xpath("string(${identity}/@name)" name)
+  set(part "(0|[1-9][0-9]?[0-9]?[0-9]?|[1-5][0-9][0-9][0-9][0-9]|6[0-4][0-9][0-9][0-9]|65[0-4][0-9][0-9]|655[0-2][0-9]|6553[0-5])")
+  if(NOT version MATCHES "^${part}\\.${part}\\.${part}\\.${part}$")
+    message(FATAL_ERROR "${program}.exe's assemblyIdentity version is '${version}', not four parts of 0 to 65535")
+  endif()
+  if(NOT type STREQUAL "win32" OR name STREQUAL "")
+    message(FATAL_ERROR "${program}.exe's assemblyIdentity lacks type win32 or a name")
+  endif()
+  xpath("string(//*[local-name()='requestedExecutionLevel' and namespace-uri()='${asm_v3}']/@level)" level)
+  if(NOT level STREQUAL "asInvoker")
+    message(FATAL_ERROR "${program}.exe's manifest asks for execution level '${level}', not asInvoker")
+  endif()
+  foreach(id ${supported_os})
+    xpath("count(//*[local-name()='supportedOS' and namespace-uri()='${compatibility}'][@Id='${id}'])" count)
+    if(NOT count STREQUAL "1")
+      message(FATAL_ERROR "${program}.exe's manifest names supportedOS ${id} ${count} times, not once")
+    endif()
+  endforeach()
+  xpath("count(//*[local-name()='supportedOS'])" all_ids)
+  list(LENGTH supported_os known)
+  if(NOT all_ids STREQUAL "${known}")
+    message(FATAL_ERROR "${program}.exe's manifest names ${all_ids} supportedOS ids; the known ones are ${known}")
+  endif()
+  file(REMOVE "${copy}")
 endforeach()

@@ -71,7 +71,8 @@ foreach(DIR ${WINDOWS_BUILDS})
     COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DOBJDUMP=${MINGW_OBJDUMP} ${imports}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/imports_check.cmake)
   add_test(NAME ${NAME}.resources-and-marks
-    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DREADOBJ=${READOBJ} -DSTRINGS=${STRINGS} -DVERSION=${PROJECT_VERSION}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${DIR} -DREADOBJ=${READOBJ} -DSTRINGS=${STRINGS} -DXMLLINT=${XMLLINT}
+            -DVERSION=${PROJECT_VERSION} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/pe-check/${NAME}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/pe_check.cmake)
   set_tests_properties(${NAME}.imports ${NAME}.resources-and-marks PROPERTIES TIMEOUT 30 LABELS "windows;package")
 
