@@ -110,14 +110,14 @@ void show_peer_text(const char *received, char *shown)
     static const char digits[] = "0123456789abcdef";
     char *out = shown;
     for (int i = 0; i < GREETING_BUFFER_SIZE && received[i] != '\0'; i++) {
-        auto byte = static_cast<unsigned char>(received[i]);
-        if (byte >= 0x20 && byte <= 0x7e && byte != '\\') {
-            *out++ = static_cast<char>(byte);
+        auto code = static_cast<unsigned char>(received[i]);
+        if (code >= 0x20 && code <= 0x7e && code != '\\') {
+            *out++ = static_cast<char>(code);
         } else {
             *out++ = '\\';
             *out++ = 'x';
-            *out++ = digits[byte >> 4];
-            *out++ = digits[byte & 0xf];
+            *out++ = digits[code >> 4];
+            *out++ = digits[code & 0xf];
         }
     }
     *out = '\0';

@@ -161,13 +161,13 @@ std::set<int> codes_in_page(const std::string &path)
             at++;
             continue;
         }
-        std::size_t end = at;
-        while (end < section.size() && std::isdigit(static_cast<unsigned char>(section[end])))
-            end++;
-        int number = std::stoi(section.substr(at, end - at));
+        std::size_t digits_end = at;
+        while (digits_end < section.size() && std::isdigit(static_cast<unsigned char>(section[digits_end])))
+            digits_end++;
+        int number = std::stoi(section.substr(at, digits_end - at));
         if (number == 6 || number == 8 || (number >= 10000 && number <= 11999))
             codes.insert(number);
-        at = end;
+        at = digits_end;
     }
     return codes;
 }

@@ -172,25 +172,25 @@ TEST_F(SocketLayer, KeepsTheLastErrorPerThread)
 TEST_F(SocketLayer, ConvertsDottedAddresses)
 {
     u_char expected[4] = {192, 0, 2, 33};
-    auto address = inet_addr("192.0.2.33");
-    EXPECT_EQ(std::memcmp(&address, expected, 4), 0);
+    auto converted = inet_addr("192.0.2.33");
+    EXPECT_EQ(std::memcmp(&converted, expected, 4), 0);
     EXPECT_EQ(inet_addr("3com.example"), INADDR_NONE);
     EXPECT_EQ(inet_addr(""), INADDR_NONE);
 
     struct in_addr in;
-    in.s_addr = address;
+    in.s_addr = converted;
     EXPECT_STREQ(inet_ntoa(in), "192.0.2.33");
     EXPECT_EQ(htons(0x1234), inet_addr("0.0.18.52") >> 16);
 }
 
 TEST_F(SocketLayer, FindsTheLoopbackRecordByAddress)
 {
-    auto address = inet_addr("127.0.0.1");
-    struct hostent *record = gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET);
+    auto loopback_address = inet_addr("127.0.0.1");
+    struct hostent *record = gethostbyaddr(reinterpret_cast<const char *>(&loopback_address), 4, AF_INET);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->h_addrtype, AF_INET);
     EXPECT_EQ(record->h_length, 4);
-    EXPECT_EQ(std::memcmp(record->h_addr_list[0], &address, 4), 0);
+    EXPECT_EQ(std::memcmp(record->h_addr_list[0], &loopback_address, 4), 0);
 }
 
 // Lookups of records far larger than 8 KiB, run only with the private
@@ -261,13 +261,13 @@ TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
     std::string name = record->h_name;
     struct in_addr first;
     std::memcpy(&first, record->h_addr_list[0], 4);
-    std::string address = inet_ntoa(first);
+    std::string own_address = inet_ntoa(first);
 
     record = gethostbyname("");
     ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
     EXPECT_EQ(record->h_name, name);
     std::memcpy(&first, record->h_addr_list[0], 4);
-    EXPECT_EQ(inet_ntoa(first), address);
+    EXPECT_EQ(inet_ntoa(first), own_address);
 }
 
 // The local host's name comes with its zero byte, and only into room
