@@ -48,9 +48,27 @@ ctest_in() {
   ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure "$@"
 }
 
+# windows_build PRESET [LOADER]: with Wine's LOADER as the emulator, the
+# build registers the tests that a Windows host runs (the layer's tests,
+# the native exchange), in a Wine prefix of the build folder's own.
 windows_build() {
-  cmake --preset "$1" "${strict[@]}" >/dev/null
+  local emulator=()
+  if [ -n "${2:-}" ]; then
+    mkdir -p "build-$1/wine"
+    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$PWD/build-$1/wine/prefix;WINEDEBUG=-all;$2")
+  fi
+  cmake --preset "$1" "${strict[@]}" "${emulator[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs" >/dev/null
+}
+
+# What the Windows job's test step runs, under Wine; its wineserver ends
+# with the stage.
+windows_host_tests() {
+  local status=0
+  ctest_in "build-$1" || status=$?
+  WINEPREFIX="$PWD/build-$1/wine/prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$PWD/build-$1/wine/prefix" wineserver -w 2>/dev/null || true
+  return "$status"
 }
 
 posix_tests() {
@@ -82,19 +100,25 @@ fuzz_targets() {
   ctest_in build-fuzz -L fuzz
 }
 
-windows_builds=()
-for preset in windows-x86 windows-x64 windows-clang-cl-x86 windows-clang-cl-x64; do
-  # A stale list of failures must not reach this run's summary.
-  rm -f "build-$preset/Testing/Temporary/LastTestsFailed.log"
-  run_stage "Windows build: $preset" windows_build "$preset"
-  windows_builds+=("$PWD/build-$preset")
-done
-
-windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
-test_dirs=(build-test build-test-asan build-test-tsan build-fuzz)
+# The folders whose failed tests the summary lists; a stale list must not
+# reach this run's summary.
+test_dirs=(build-windows-x86 build-windows-x64 build-test build-test-asan build-test-tsan build-fuzz)
 for dir in "${test_dirs[@]}"; do
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
 done
+
+windows_builds=()
+for preset in windows-x86:/usr/lib/wine/wine windows-x64:/usr/lib/wine/wine64 windows-clang-cl-x86: windows-clang-cl-x64:; do
+  loader=${preset#*:}
+  preset=${preset%%:*}
+  run_stage "Windows build: $preset" windows_build "$preset" "$loader"
+  windows_builds+=("$PWD/build-$preset")
+  if [ -n "$loader" ]; then
+    run_stage "Windows tests in build-$preset, as a Windows host runs them (under Wine)" windows_host_tests "$preset"
+  fi
+done
+
+windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
 run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows"
 run_stage "tests in build-test-asan (sanitizers: address,undefined)" posix_tests build-test-asan address,undefined
 run_stage "tests in build-test-tsan (sanitizers: thread)" posix_tests build-test-tsan thread

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/fixtures.h"
 #include "support/open_descriptors.h"
 
 namespace {
@@ -208,6 +209,7 @@ class PrivateHosts : public SocketLayer, public testing::WithParamInterface<Look
 
 TEST_P(PrivateHosts, LooksUpRecordsOfAnySize)
 {
+    SKIP_WITHOUT_PRIVATE_HOSTS();
     const LookupCase &row = GetParam();
     auto numeric = inet_addr(row.host.c_str());
     struct hostent *record = numeric != INADDR_NONE
@@ -241,6 +243,7 @@ using PrivateHostsRepeated = SocketLayer;
 
 TEST_F(PrivateHostsRepeated, LargeRecordsAreFoundLookupAfterLookup)
 {
+    SKIP_WITHOUT_PRIVATE_HOSTS();
     for (int i = 0; i < 40; i++) {
         const char *host = i % 2 == 0 ? "many-addresses.test" : "localhost";
         struct hostent *record = gethostbyname(host);
@@ -254,6 +257,7 @@ using PrivateHostsOwnName = SocketLayer;
 
 TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
 {
+    SKIP_WITHOUT_PRIVATE_HOSTS();
     char own[256] = {};
     ASSERT_EQ(gethostname(own, sizeof own), 0);
     struct hostent *record = gethostbyname(own);

@@ -36,5 +36,8 @@ user=
 status=0
 # The inner shell expands $0 and $@, not this one.
 # shellcheck disable=SC2016
-unshare $user -m sh -c 'mount --bind "$0" /etc/hosts && exec "$@"' "$folder/hosts" "$@" || status=$?
+# GREETING_PRIVATE_HOSTS tells the tests that need the file that it is in
+# place.
+unshare $user -m sh -c 'mount --bind "$0" /etc/hosts && export GREETING_PRIVATE_HOSTS="$0" && exec "$@"' "$folder/hosts" "$@" ||
+  status=$?
 exit $status

@@ -10,6 +10,7 @@
 
 #include "support/backstops.h"
 #include "support/case_name.h"
+#include "support/fixtures.h"
 #include "support/listeners.h"
 #include "support/peers.h"
 #include "support/ports.h"
@@ -433,6 +434,7 @@ using PrivateHostsServer = ServerTest;
 
 TEST_F(PrivateHostsServer, StartsAndServesClientsThatLookUpTheLoopbackRecord)
 {
+    SKIP_WITHOUT_PRIVATE_HOSTS();
     start();
     for (const char *host : {"localhost", "127.0.0.1"}) {
         Outcome client = run_program(CLIENT_PATH, {host, std::to_string(port)});

@@ -79,7 +79,7 @@ foreach(DIR ${WINDOWS_BUILDS})
   # One variable, since the discovery cannot carry a list: the programs
   # under DIR, run by LOADER in the tests' own Wine prefix.
   set(windows "GREETING_WINDOWS=${DIR}|${LOADER}|${WINE_HOME}")
-  gtest_discover_tests(programs_test TEST_PREFIX "${NAME}." TEST_FILTER "-ServerDefaultPort.*:*PrivateHosts*"
+  gtest_discover_tests(programs_test TEST_PREFIX "${NAME}." TEST_FILTER "-ServerDefaultPort.*"
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 180 ENVIRONMENT "${windows}" FIXTURES_REQUIRED wine LABELS windows)
   # Wine's sockets live in the wineserver, outside any private network:
@@ -96,7 +96,7 @@ foreach(DIR ${WINDOWS_BUILDS})
   if(windows_WINDOWS_LAYER_TESTS)
     set(run_layer ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
                   -DPROGRAM=${DIR}/bin/layer_test.exe)
-    add_wine_test(${NAME}.layer 120 COMMAND ${run_layer} -DNAME=${NAME}.layer -DFILTER=-*PrivateHosts* -P ${WINE_FIXTURE})
+    add_wine_test(${NAME}.layer 120 COMMAND ${run_layer} -DNAME=${NAME}.layer -DFILTER=* -P ${WINE_FIXTURE})
     # The native exchange driver, run as on a Windows host; Windows paths
     # through Wine's drive Z:.
     add_wine_test(${NAME}.exchange 300

@@ -1,0 +1,14 @@
+// A test that needs a fixture the host may lack skips itself when it is
+// absent, saying why, the same on every platform: no registration has to
+// remember to leave it out.
+#pragma once
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+// The private /etc/hosts of tests/private_hosts.sh, which names its file in
+// GREETING_PRIVATE_HOSTS inside its mount namespace.
+#define SKIP_WITHOUT_PRIVATE_HOSTS()                         \
+    if (std::getenv("GREETING_PRIVATE_HOSTS") == nullptr) \
+    GTEST_SKIP() << "needs the private /etc/hosts of tests/private_hosts.sh"
