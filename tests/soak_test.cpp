@@ -212,6 +212,26 @@ bool setting(const char *name, unsigned lowest, unsigned highest, unsigned fallb
     return true;
 }
 
+// The command that replays the run of SEED alone as this one ran it: the
+// Windows build's settings too, when it ran one.
+std::string replay_command(unsigned seed)
+{
+    std::string command;
+    // GREETING_WINDOWS stands for the others, which it sets.
+    const char *given = std::getenv("GREETING_WINDOWS");
+    for (const char *name : {"GREETING_WINDOWS", "GREETING_SERVER", "GREETING_WINE"}) {
+        const char *value = std::getenv(name);
+        bool stood_for = given != nullptr && *given != '\0' && std::strcmp(name, "GREETING_WINDOWS") != 0;
+        if (value != nullptr && *value != '\0' && !stood_for)
+            command += std::string(name) + "='" + value + "' ";
+    }
+    command += "SOAK_SEED=" + std::to_string(seed) + " SOAK_RUNS=1 ";
+    char self[4096] = {};
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    command += length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string("soak_test");
+    return command;
+}
+
 TEST(Soak, ServerRunsWithRandomClientsEndCleanly)
 {
     unsigned seed, runs;
@@ -234,8 +254,8 @@ TEST(Soak, ServerRunsWithRandomClientsEndCleanly)
                 }
                 if (!problem.empty()) {
                     std::lock_guard<std::mutex> lock(failures_mutex);
-                    failures.push_back("run with seed " + std::to_string(seed + i) + " (replay: SOAK_SEED=" +
-                                       std::to_string(seed + i) + " SOAK_RUNS=1): " + problem);
+                    failures.push_back("run with seed " + std::to_string(seed + i) + " (replay: " +
+                                       replay_command(seed + i) + "): " + problem);
                 }
             }
         });
