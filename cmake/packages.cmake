@@ -32,4 +32,13 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
 endif()
+# Made again by cmake/repack.cmake, so that the same sources give the same
+# bytes for every builder (README.md, Reproducible builds).
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/repack.cmake")
+set(CPACK_GREETING_SOURCE_DATE_EPOCH ${GREETING_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
+if(WIN32)
+  find_program(GREETING_ZIP zip)
+  set(CPACK_GREETING_ZIP "${GREETING_ZIP}")
+endif()
 include(CPack)

@@ -122,6 +122,8 @@ windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
 run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows"
 run_stage "tests in build-test-asan (sanitizers: address,undefined)" posix_tests build-test-asan address,undefined
 run_stage "tests in build-test-tsan (sanitizers: thread)" posix_tests build-test-tsan thread
+run_stage "reproducible builds: programs and packages built twice, compared byte for byte" \
+  sh tests/reproducible.sh build-reproducible "$jobs"
 run_stage "workflow files" workflow_files
 run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" fuzz_targets
 

@@ -21,6 +21,8 @@ missing_tools() {
   # Static analysis of the code and the scripts.
   command -v clang-tidy >/dev/null || need+=(clang-tidy)
   command -v shellcheck >/dev/null || need+=(shellcheck)
+  # The Windows zips, made again reproducibly.
+  command -v zip >/dev/null || need+=(zip)
   # Windows programs' embedded manifests, read as XML.
   command -v xmllint >/dev/null || need+=(libxml2-utils)
   # The validator of the CI workflows comes from the npm registry.

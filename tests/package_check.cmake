@@ -66,6 +66,30 @@ foreach(file ${inside})
     endif()
   endif()
 endforeach()
+# A Windows zip's README: its Client command, run as it says from the
+# README's folder (under Wine's LOADER, through cmd), with a port where
+# nothing listens, gives the refused connection's report.
+if(LOADER AND GENERATOR STREQUAL "ZIP")
+  file(GLOB readme "${unpacked}/*/README.md")
+  get_filename_component(folder "${readme}" DIRECTORY)
+  file(STRINGS "${readme}" commands REGEX "^bin\\\\Client\\.exe 127\\.0\\.0\\.1 9999$")
+  if(NOT commands)
+    message(FATAL_ERROR "the zip's README gives no 'bin\\Client.exe 127.0.0.1 9999' command")
+  endif()
+  list(GET commands 0 command)
+  string(REPLACE " 9999" " 1" command "${command}")
+  # Through files: Wine's helpers (the console's host, say) inherit the
+  # output and would hold a pipe open after the command ended.
+  execute_process(COMMAND "${LOADER}" cmd /c "${command}" WORKING_DIRECTORY "${folder}"
+                  OUTPUT_FILE "${OUT}/readme-command.out" ERROR_FILE "${OUT}/readme-command.err"
+                  RESULT_VARIABLE status TIMEOUT 120)
+  file(READ "${OUT}/readme-command.out" out)
+  file(READ "${OUT}/readme-command.err" err)
+  string(REPLACE "\r\n" "\n" out "${out}")
+  if(NOT status EQUAL 1 OR NOT out STREQUAL "Error 10061: cannot connect to server\n")
+    message(FATAL_ERROR "the README's '${command}', run from its folder, gave '${out}' (${status}) ${err}")
+  endif()
+endif()
 if(LINTIAN)
   # lintian keeps its scratch files in TMPDIR: the test's own folder, removed
   # with it.

@@ -56,7 +56,10 @@ foreach(DIR ${WINDOWS_BUILDS})
   if(EXISTS ${DIR}/CPackConfig.cmake)
     set(zip_files bin/Client.exe bin/Server.exe README.md LICENSE)
     list(TRANSFORM zip_files PREPEND greeting-exchange-${v}-${NAME}/)
-    add_package_test(${NAME}.zip ZIP ${DIR} "greeting-exchange-${v}-${NAME}\\.zip" ENTRIES ${zip_files})
+    add_package_test(${NAME}.zip ZIP ${DIR} "greeting-exchange-${v}-${NAME}\\.zip" ENTRIES ${zip_files}
+      CHECKS -DLOADER=${LOADER})
+    # The README's command runs under Wine, in the tests' prefix.
+    set_tests_properties(package.${NAME}.zip PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}")
   endif()
   # What each program imports, exactly. MinGW's stack protection brings
   # ADVAPI32 (its random canary); the clang-cl Client calls nothing of
