@@ -1,7 +1,7 @@
 // The layer's numbering of POSIX failures, against the platform's own
 // numbers written out: a wrong entry shows in every report line.
 #include "Platform/posix/internal.h"
-#include "Platform/posix/reported_codes.h"
+#include "reported_codes.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,8 +1,9 @@
-// What each call whose failure the programs report can answer through this
-// layer: its Windows Sockets codes, and the Windows system codes of the two
-// thread calls. The manual pages and the behaviour reference list exactly
-// these, per program; the layer's tests hold them against the errno
-// mapping and against those documents.
+// What each call whose failure the programs report can answer through the
+// POSIX layer: its Windows Sockets codes, and the Windows system codes of
+// the two thread calls. The manual pages and the behaviour reference list
+// exactly these, per program; errors_test holds them against the layer's
+// errno mapping and against those documents. The layer itself never reads
+// this table: it is what the tests expect of it.
 #pragma once
 
 #include <windows.h>
