@@ -185,6 +185,9 @@ TEST_F(PosixOnlyTightMemory, NeitherProgramAbortsAtAnyLimit)
 #ifdef SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
 #endif
+#ifdef COVERAGE_COUNTERS
+    GTEST_SKIP() << "the coverage runtime's start-up does not fit the tightest limits";
+#endif
     int runs_that_started = 0;
     for (int limit_kib = 1000; limit_kib <= 8000; limit_kib += 250) {
         std::string limit = "ulimit -v " + std::to_string(limit_kib);
