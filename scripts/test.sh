@@ -54,8 +54,10 @@ ctest_in() {
 windows_build() {
   local emulator=()
   if [ -n "${2:-}" ]; then
-    mkdir -p "build-$1/wine"
-    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$PWD/build-$1/wine/prefix;WINEDEBUG=-all;$2")
+    # Wine's temporary files (its wineserver's folder among them) in the
+    # build folder too, removed with the stage's wineserver.
+    mkdir -p "build-$1/wine/tmp"
+    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$PWD/build-$1/wine/prefix;TMPDIR=$PWD/build-$1/wine/tmp;WINEDEBUG=-all;$2")
   fi
   cmake --preset "$1" "${strict[@]}" "${emulator[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs" >/dev/null
@@ -66,8 +68,11 @@ windows_build() {
 windows_host_tests() {
   local status=0
   ctest_in "build-$1" || status=$?
-  WINEPREFIX="$PWD/build-$1/wine/prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$PWD/build-$1/wine/prefix" wineserver -w 2>/dev/null || true
+  local wine=("WINEPREFIX=$PWD/build-$1/wine/prefix" "TMPDIR=$PWD/build-$1/wine/tmp")
+  env "${wine[@]}" wineserver -k 2>/dev/null || true
+  env "${wine[@]}" wineserver -w 2>/dev/null || true
+  rm -rf "build-$1/wine/tmp"
+  mkdir -p "build-$1/wine/tmp"
   return "$status"
 }
 
