@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,206 @@ TEST_F(SocketLayer, CloseEndsAnAcceptBlockedOnTheSocket)
     EXPECT_EQ(result_after_close(s, blocked_accept, connect_another), static_cast<int>(INVALID_SOCKET));
 }
 
+// The layer's contract, call by call: what each call answers for arguments
+// or a state it refuses, as Windows' documentation gives it. Each row runs
+// on Windows too (under Wine here), where Windows itself answers: a row on
+// which our layer and Windows disagree would be our fault.
+class Contract;
+struct ContractCase {
+    const char *name;
+    int (*call)(Contract &);  // 0 for success, -1 for the call's failure result, or the result itself
+    int result;
+    int code;  // the last error after the call; 0: not looked at
+    // Where Wine answers otherwise than Windows' documentation: how, and so
+    // why the row skips under Wine.
+    const char *wine_differs = nullptr;
+};
+
+// Whether this runs under Wine, which names itself in its ntdll.
+bool under_wine()
+{
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+class Contract : public SocketLayer, public testing::WithParamInterface<ContractCase> {
+public:
+    using SocketLayer::address;
+    using SocketLayer::connect_client;
+    using SocketLayer::listener;
+
+    // A socket that was made and closed: a handle the layer no longer knows.
+    SOCKET closed_socket()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        closesocket(s);
+        return s;
+    }
+    SOCKET fresh()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        opened.push_back(s);
+        return s;
+    }
+    struct sockaddr *loopback_address()
+    {
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = inet_addr("127.0.0.1");
+        return reinterpret_cast<struct sockaddr *>(&any);
+    }
+    void TearDown() override
+    {
+        for (SOCKET s : opened)
+            closesocket(s);
+        SocketLayer::TearDown();
+    }
+
+    struct sockaddr_in any = {};
+    std::vector<SOCKET> opened;
+    char buffer[16] = {};
+};
+
+int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
+int failed(struct hostent *record) { return record == nullptr ? -1 : 0; }
+// A handle value that no thread was ever given.
+HANDLE no_thread() { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5ca1ab1e)); }
+
+TEST_P(Contract, RefusesAsWindowsDoes)
+{
+    const ContractCase &row = GetParam();
+    if (row.wine_differs != nullptr && under_wine())
+        GTEST_SKIP() << "Wine differs from Windows here: " << row.wine_differs;
+    WSASetLastError(0);
+    int result = row.call(*this);
+    int code = WSAGetLastError();
+    EXPECT_EQ(result, row.result);
+    if (row.code != 0) {
+        EXPECT_EQ(code, row.code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Contract,
+    testing::Values(
+        // Start-up and clean-up.
+        ContractCase{"SocketBeforeStartup", [](Contract &) {
+                         WSACleanup();
+                         return failed(socket(AF_INET, SOCK_STREAM, 0));
+                     }, -1, WSANOTINITIALISED},
+        ContractCase{"CleanupWithoutStartup", [](Contract &) {
+                         WSACleanup();
+                         return WSACleanup();
+                     }, SOCKET_ERROR, WSANOTINITIALISED},
+        ContractCase{"StartupWithoutRoomForItsAnswer", [](Contract &) { return WSAStartup(MAKEWORD(1, 1), nullptr); },
+                     WSAEFAULT, 0},
+        ContractCase{"NestedStartupsNeedAsManyCleanups", [](Contract &c) {
+                         WSADATA details;
+                         WSAStartup(MAKEWORD(1, 1), &details);
+                         WSACleanup();
+                         return failed(c.fresh());
+                     }, 0, 0},
+        // Sockets of another kind.
+        ContractCase{"SocketOfAnotherFamily", [](Contract &) { return failed(socket(12345, SOCK_STREAM, 0)); }, -1,
+                     WSAEAFNOSUPPORT},
+        ContractCase{"SocketOfAnotherType", [](Contract &) { return failed(socket(AF_INET, 12345, 0)); }, -1,
+                     WSAESOCKTNOSUPPORT},
+        ContractCase{"SocketOfAnotherProtocol", [](Contract &) { return failed(socket(AF_INET, SOCK_STREAM, 12345)); },
+                     -1, WSAEPROTONOSUPPORT},
+        // A handle that is no socket (any more).
+        ContractCase{"BindOnAnUnknownSocket", [](Contract &c) {
+                         return bind(c.closed_socket(), c.loopback_address(), sizeof c.any);
+                     }, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"ListenOnAnUnknownSocket", [](Contract &c) { return listen(c.closed_socket(), 5); }, SOCKET_ERROR,
+                     WSAENOTSOCK},
+        ContractCase{"AcceptOnAnUnknownSocket", [](Contract &c) {
+                         return failed(accept(c.closed_socket(), nullptr, nullptr));
+                     }, -1, WSAENOTSOCK},
+        ContractCase{"ConnectOnAnUnknownSocket", [](Contract &c) {
+                         return connect(c.closed_socket(), c.loopback_address(), sizeof c.any);
+                     }, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"SendOnAnUnknownSocket", [](Contract &c) { return send(c.closed_socket(), c.buffer, 1, 0); },
+                     SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"ReceiveOnAnUnknownSocket", [](Contract &c) { return recv(c.closed_socket(), c.buffer, 1, 0); },
+                     SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"OptionOnAnUnknownSocket", [](Contract &c) {
+                         DWORD bound = 100;
+                         return setsockopt(c.closed_socket(), SOL_SOCKET, SO_RCVTIMEO,
+                                           reinterpret_cast<const char *>(&bound), sizeof bound);
+                     }, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"CloseAnUnknownSocket", [](Contract &c) { return closesocket(c.closed_socket()); }, SOCKET_ERROR,
+                     WSAENOTSOCK},
+        // Addresses missing or too short.
+        ContractCase{"BindWithoutAddress", [](Contract &c) { return bind(c.fresh(), nullptr, sizeof c.any); },
+                     SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"BindWithAShortAddress", [](Contract &c) {
+                         return bind(c.fresh(), c.loopback_address(), sizeof c.any - 1);
+                     }, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"ConnectWithoutAddress", [](Contract &c) { return connect(c.fresh(), nullptr, sizeof c.any); },
+                     SOCKET_ERROR, WSAEFAULT, "Wine 8 reads the missing address and faults"},
+        ContractCase{"ConnectWithAShortAddress", [](Contract &c) {
+                         return connect(c.fresh(), c.loopback_address(), sizeof c.any - 1);
+                     }, SOCKET_ERROR, WSAEFAULT, "Wine 8 answers 10049 for a short address"},
+        ContractCase{"AcceptWithTooLittleRoomForThePeer", [](Contract &c) {
+                         c.connect_client();
+                         struct sockaddr_in peer;
+                         int room = sizeof peer - 1;
+                         return failed(accept(c.listener, reinterpret_cast<struct sockaddr *>(&peer), &room));
+                     }, -1, WSAEFAULT},
+        // Listening.
+        ContractCase{"ListenOnAnUnboundSocket", [](Contract &c) { return listen(c.fresh(), 5); }, SOCKET_ERROR,
+                     WSAEINVAL},
+        ContractCase{"ListenWhereAnotherListens", [](Contract &c) {
+                         c.connect_client();
+                         SOCKET second = c.fresh();
+                         // Windows refuses at the bind; the layer, whose bind lets a port
+                         // be bound again as Windows does after a listener closed, at
+                         // the listen.
+                         struct sockaddr_in taken = c.address;
+                         if (bind(second, reinterpret_cast<struct sockaddr *>(&taken), sizeof taken) != 0)
+                             return -1;
+                         return listen(second, 5) != 0 ? -1 : 0;
+                     }, -1, WSAEADDRINUSE},
+        // Options.
+        ContractCase{"OptionWithAShortValue", [](Contract &c) {
+                         DWORD bound = 100;
+                         return setsockopt(c.fresh(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
+                                           sizeof bound - 1);
+                     }, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"SendTimeOut", [](Contract &c) {
+                         DWORD bound = 100;
+                         return setsockopt(c.fresh(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&bound),
+                                           sizeof bound);
+                     }, 0, 0},
+        // Lookups by address.
+        ContractCase{"AddressLookupOfAnotherFamily", [](Contract &) {
+                         auto address = inet_addr("127.0.0.1");
+                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, 12345));
+                     }, -1, WSAEAFNOSUPPORT},
+        ContractCase{"AddressLookupTooShort", [](Contract &) {
+                         auto address = inet_addr("127.0.0.1");
+                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 3, AF_INET));
+                     }, -1, WSAEFAULT, "Wine 8 answers 10047 for a short address"},
+        // Thread services.
+        ContractCase{"WaitForNoHandles", [](Contract &) {
+                         HANDLE none[1] = {no_thread()};
+                         return WaitForMultipleObjects(0, none, TRUE, 0) == WAIT_FAILED ? -1 : 0;
+                     }, -1, ERROR_INVALID_PARAMETER},
+        ContractCase{"WaitForMoreThanTheMost", [](Contract &) {
+                         HANDLE many[MAXIMUM_WAIT_OBJECTS + 1] = {};
+                         return WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, TRUE, 0) == WAIT_FAILED ? -1 : 0;
+                     }, -1, ERROR_INVALID_PARAMETER},
+        ContractCase{"ExitCodeOfNoThread", [](Contract &) {
+                         DWORD code;
+                         return GetExitCodeThread(no_thread(), &code) ? 0 : -1;
+                     }, -1, ERROR_INVALID_HANDLE},
+        ContractCase{"CloseNoThread", [](Contract &) { return CloseHandle(no_thread()) ? 0 : -1; }, -1,
+                     ERROR_INVALID_HANDLE}),
+    CaseName());
+
 TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)
 {
     ASSERT_NO_FATAL_FAILURE(connect_client());
@@ -443,16 +644,6 @@ TEST(ThreadServices, WaitForAnyNamesAnEndedThreadAndWaitForAllTheirEnd)
 
 // Windows refuses a wait for all with the same handle twice; Wine, our
 // stand-in for it, does not.
-bool under_wine()
-{
-#ifdef _WIN32
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != NULL && GetProcAddress(ntdll, "wine_get_version") != NULL;
-#else
-    return false;
-#endif
-}
-
 TEST(ThreadServices, WaitForAllRefusesTheSameHandleTwice)
 {
     if (under_wine())
