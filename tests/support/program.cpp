@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -253,5 +254,16 @@ Outcome Program::finish(int timeout_ms)
 
 Outcome run_program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
 {
-    return Program(path, args, env).finish();
+    for (int attempt = 1;; attempt++) {
+        Outcome run = Program(path, args, env).finish();
+        // On a loaded machine Wine now and then fails to start a program at
+        // all: it ends with status 1 and nothing printed. Every way out of
+        // the programs prints something, so that is Wine's failure, not
+        // theirs: start it again, a few times, and say so. A program that
+        // really ends so fails every attempt.
+        bool not_started = runs_under_wine(path) && run.status == 1 && run.out.empty() && run.err.empty();
+        if (!not_started || attempt == 3)
+            return run;
+        std::printf("note: Wine did not start %s (status 1, nothing printed); starting it again\n", path.c_str());
+    }
 }
