@@ -22,11 +22,16 @@ find_program(GZIP gzip REQUIRED)
 find_program(TOUCH touch REQUIRED)
 find_program(CHMOD chmod REQUIRED)
 
-# run(COMMAND...): runs it with the time zone and locale fixed; a failure
-# ends cpack.
+# run([IN DIR] COMMAND...): runs it (in DIR) with the time zone, locale and
+# source date fixed; a failure ends cpack.
 function(run)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  if(ARGV0 STREQUAL "IN")
+    set(dir "${ARGV1}")
+    list(REMOVE_AT ARGN 0 1)
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C SOURCE_DATE_EPOCH=${epoch} ${ARGN}
-                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "making the package again failed: ${ARGN}\n${errors}")
   endif()
@@ -66,22 +71,14 @@ foreach(package ${CPACK_PACKAGE_FILES})
     if(NOT CPACK_GREETING_ZIP)
       message(FATAL_ERROR "making ${package} again needs Info-ZIP's zip (Debian: apt-get install zip)")
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}" WORKING_DIRECTORY "${work}/root"
-                    RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "cannot unpack ${package}")
-    endif()
+    run(IN "${work}/root" ${CMAKE_COMMAND} -E tar xf "${package}")
     normalise("${work}/root")
     file(GLOB_RECURSE members RELATIVE "${work}/root" LIST_DIRECTORIES true "${work}/root/*")
     list(SORT members)
     file(REMOVE "${package}")
     # -X: no extra fields (owners, further times); the DOS times are the
     # source date in UTC.
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C ${CPACK_GREETING_ZIP} -X -9 -q "${package}" ${members}
-                    WORKING_DIRECTORY "${work}/root" RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "zip failed for ${package}")
-    endif()
+    run(IN "${work}/root" ${CPACK_GREETING_ZIP} -X -9 -q "${package}" ${members})
   endif()
   file(REMOVE_RECURSE "${work}")
 endforeach()

@@ -71,6 +71,7 @@ windows_host_tests() {
   local wine=("WINEPREFIX=$PWD/build-$1/wine/prefix" "TMPDIR=$PWD/build-$1/wine/tmp")
   env "${wine[@]}" wineserver -k 2>/dev/null || true
   env "${wine[@]}" wineserver -w 2>/dev/null || true
+  # Emptied, and kept for a later ctest there, which needs it.
   rm -rf "build-$1/wine/tmp"
   mkdir -p "build-$1/wine/tmp"
   return "$status"

@@ -31,4 +31,12 @@ TEST(Harness, FixturesThatCannotStartCloseWhatTheyOpened)
     EXPECT_LE(with_reservation - before, 1);
 }
 
+// A port that free_port gave stays this process's: no other taker, in
+// this process or any other on the machine, gets its lock.
+TEST(Harness, AReservedPortIsTakenByNobodyElse)
+{
+    std::uint16_t port = free_port();
+    EXPECT_FALSE(PortLock::try_take(port).held()) << "port " << port << " was taken again";
+}
+
 }  // namespace

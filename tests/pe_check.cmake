@@ -50,6 +50,13 @@ set(compatibility "urn:schemas-microsoft-com:compatibility.v1")
 set(supported_os "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}" "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}" "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
 file(MAKE_DIRECTORY "${OUT}")
+# xpath(QUERY VARIABLE): the text QUERY selects in the manifest at ${copy},
+# "" when none.
+function(xpath query variable)
+  execute_process(COMMAND "${XMLLINT}" --xpath "${query}" "${copy}" OUTPUT_VARIABLE text ERROR_QUIET
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
 foreach(program Client Server)
   set(file "${DIR}/bin/${program}.exe")
   execute_process(COMMAND "${STRINGS}" -w -n 16 "${file}" OUTPUT_VARIABLE texts)
@@ -62,12 +69,6 @@ foreach(program Client Server)
   string(SUBSTRING "${texts}" ${begin} ${length} manifest)
   set(copy "${OUT}/${program}.manifest")
   file(WRITE "${copy}" "${manifest}")
-  # xpath QUERY VARIABLE: the text QUERY selects in the manifest, "" when none.
-  function(xpath query variable)
-    execute_process(COMMAND "${XMLLINT}" --xpath "${query}" "${copy}" OUTPUT_VARIABLE text ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(${variable} "${text}" PARENT_SCOPE)
-  endfunction()
   execute_process(COMMAND "${XMLLINT}" --noout "${copy}" RESULT_VARIABLE status ERROR_VARIABLE why)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${program}.exe's manifest is not well-formed XML: ${why}")

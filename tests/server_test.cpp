@@ -173,9 +173,8 @@ protected:
     SleepRecord waiting_main_thread()
     {
         SleepRecord main;
-        for (int polls = 0; polls < backstop_ms(60000) && !(main = main_thread_sleeps(server->pid())).sleeping; polls++)
-            usleep(1000);
-        EXPECT_TRUE(main.sleeping) << "the main thread never waited";
+        EXPECT_TRUE(wait_until([&] { return (main = main_thread_sleeps(server->pid())).sleeping; }, 60000))
+            << "the main thread never waited";
         return main;
     }
 
@@ -190,17 +189,15 @@ protected:
         int threads = thread_count(server->pid());
         client.send(GREETING);
         EXPECT_EQ(client.read_to_end(), ANSWER);
-        for (int polls = 0; !server->windows() && polls < backstop_ms(60000) && thread_count(server->pid()) >= threads;
-             polls++)
-            usleep(1000);
-        SleepRecord now = main;
-        for (int polls = 0; polls < backstop_ms(60000); polls++) {
-            now = main_thread_sleeps(server->pid());
-            if (now.sleeping && now.sleeps > main.sleeps)
-                break;
-            usleep(1000);
+        if (!server->windows()) {
+            EXPECT_TRUE(wait_until([&] { return thread_count(server->pid()) < threads; }, 60000))
+                << "the connection thread never ended";
         }
-        EXPECT_GT(now.sleeps, main.sleeps) << "the main thread never took the end in";
+        SleepRecord now;
+        EXPECT_TRUE(wait_until([&] {
+            now = main_thread_sleeps(server->pid());
+            return now.sleeping && now.sleeps > main.sleeps;
+        }, 60000)) << "the main thread never took the end in";
         main = now;
     }
 };

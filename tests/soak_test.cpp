@@ -4,9 +4,9 @@
 #include <atomic>
 #include <charconv>
 #include <climits>
-#include <map>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>

@@ -1,10 +1,13 @@
 #include "support/backstops.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,3 +31,14 @@ int scale()
 }  // namespace
 
 int backstop_ms(int ms) { return ms * scale(); }
+
+bool wait_until(const std::function<bool()> &done, int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(1000);
+    }
+    return true;
+}

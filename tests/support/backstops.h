@@ -3,5 +3,11 @@
 // to 100, stretches every one of them for a slow or busy machine.
 #pragma once
 
+#include <functional>
+
 // MS milliseconds, stretched by the scale.
 int backstop_ms(int ms);
+
+// Looks at DONE every millisecond until it holds; false when it still does
+// not after TIMEOUT_MS, stretched by the scale.
+bool wait_until(const std::function<bool()> &done, int timeout_ms);

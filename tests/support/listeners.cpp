@@ -69,13 +69,7 @@ bool listening_on(std::uint16_t port) { return !listeners_on(port).empty(); }
 
 bool wait_until_connection_gone(std::uint16_t port, std::uint16_t peer_port, int timeout_ms)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
-    while (connection_listed(port, peer_port)) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        usleep(1000);
-    }
-    return true;
+    return wait_until([&] { return !connection_listed(port, peer_port); }, timeout_ms);
 }
 
 bool wait_until_listening(std::uint16_t port, Program &program, int timeout_ms)

@@ -49,18 +49,17 @@ int lock_socket()
 }
 
 // Blocks until the holder of PORT's name lets go: the connection to its
-// listener ends then. False when the name was free already.
-bool wait_for_holder(std::uint16_t port)
+// listener ends then. At once when nobody holds it any more.
+void wait_for_holder(std::uint16_t port)
 {
     Descriptor waiter(lock_socket());
     sockaddr_un address;
     socklen_t length = lock_address(port, &address);
     if (connect(waiter.get(), reinterpret_cast<sockaddr *>(&address), length) != 0)
-        return false;
+        return;
     pollfd ended = {waiter.get(), POLLIN, 0};
     while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
-    return true;
 }
 
 // The latest ports this process reserved stay held until long after their
@@ -83,16 +82,8 @@ private:
 
 PortLock::PortLock(std::uint16_t port)
 {
-    for (;;) {
-        Descriptor fd(lock_socket());
-        if (bind_lock(fd.get(), port)) {
-            name_ = std::move(fd);
-            return;
-        }
-        if (errno != EADDRINUSE)
-            throw std::runtime_error(std::string("cannot lock a port: ") + std::strerror(errno));
+    while (!(*this = try_take(port)).held())
         wait_for_holder(port);
-    }
 }
 
 PortLock PortLock::try_take(std::uint16_t port)
@@ -101,6 +92,8 @@ PortLock PortLock::try_take(std::uint16_t port)
     Descriptor fd(lock_socket());
     if (bind_lock(fd.get(), port))
         lock.name_ = std::move(fd);
+    else if (errno != EADDRINUSE)
+        throw std::runtime_error(std::string("cannot lock a port: ") + std::strerror(errno));
     return lock;
 }
 

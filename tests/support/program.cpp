@@ -165,6 +165,11 @@ void Program::normalise_line_ends()
         out_.erase(at, 1);
 }
 
+bool wine_did_not_start(const std::string &path, const Outcome &ended)
+{
+    return runs_under_wine(path) && ended.status > 0 && ended.out.empty();
+}
+
 int occurrences(const std::string &text, const std::string &part)
 {
     int found = 0;
@@ -203,13 +208,11 @@ const std::string &Program::output_now()
 
 bool Program::wait_until_output_full(int timeout_ms)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(backstop_ms(timeout_ms));
     int capacity = fcntl(out_pipe_.get(), F_GETPIPE_SZ);
-    for (int held = 0; Clock::now() < deadline; usleep(1000)) {
-        if (ioctl(out_pipe_.get(), FIONREAD, &held) == 0 && capacity > 0 && held >= capacity)
-            return true;
-    }
-    return false;
+    return capacity > 0 && wait_until([&] {
+               int held = 0;
+               return ioctl(out_pipe_.get(), FIONREAD, &held) == 0 && held >= capacity;
+           }, timeout_ms);
 }
 
 bool Program::running()
@@ -256,14 +259,11 @@ Outcome run_program(const std::string &path, const std::vector<std::string> &arg
 {
     for (int attempt = 1;; attempt++) {
         Outcome run = Program(path, args, env).finish();
-        // On a loaded machine Wine now and then fails to start a program at
-        // all: it ends with status 1 and nothing printed. Every way out of
-        // the programs prints something, so that is Wine's failure, not
-        // theirs: start it again, a few times, and say so. A program that
-        // really ends so fails every attempt.
-        bool not_started = runs_under_wine(path) && run.status == 1 && run.out.empty() && run.err.empty();
-        if (!not_started || attempt == 3)
+        // Wine's failure to start it, not the program's: start it again, a
+        // few times, and say so. A program that really ends so fails every
+        // attempt.
+        if (!wine_did_not_start(path, run) || attempt == 3)
             return run;
-        std::printf("note: Wine did not start %s (status 1, nothing printed); starting it again\n", path.c_str());
+        std::printf("note: Wine did not start %s (it ended printing nothing); starting it again\n", path.c_str());
     }
 }

@@ -91,5 +91,13 @@ int occurrences(const std::string &text, const std::string &part);
 // PART, TIMES over.
 std::string repeated(const std::string &part, int times);
 
+// A whole run of PATH; a Windows program that Wine did not start is started
+// again, up to three times, with a note on standard output.
 Outcome run_program(const std::string &path, const std::vector<std::string> &args,
                     const std::vector<std::string> &env = {});
+
+// Whether the run of PATH that ENDED so is Wine failing to start it: on a
+// loaded machine Wine now and then ends a program at once, before it ran,
+// with a failure status and nothing printed. Every way out of the programs
+// prints something.
+bool wine_did_not_start(const std::string &path, const Outcome &ended);

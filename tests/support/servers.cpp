@@ -20,11 +20,9 @@ StartedServer start_server(const std::string &path, std::string (*port_text)(std
         Outcome ended = started.program->finish(5000);
         started.failure = ended.out + "[status " + std::to_string(ended.status) + "; standard error: " + ended.err + "]";
         started.program.reset();
-        // Another process took the port first: try the next one. Under Wine a
-        // program also, rarely, fails to start at all under load, ending with
-        // no word of its own; every way out of the Server prints a report.
-        bool wine_did_not_start = runs_under_wine(path) && ended.out.empty() && ended.status > 0;
-        if (ended.out.find("unable to bind socket") == std::string::npos && !wine_did_not_start)
+        // Another process took the port first, or Wine did not start the
+        // Server: try the next port.
+        if (ended.out.find("unable to bind socket") == std::string::npos && !wine_did_not_start(path, ended))
             break;
     }
     return started;
