@@ -169,30 +169,32 @@ class ServerWaitLine : public ServerTest, public testing::WithParamInterface<int
 protected:
     // Waits until the Server's main thread sleeps in its wait for the
     // connection threads; what it has seen of their ends so far is then
-    // settled. Its first thread runs the dispatch, on Windows too.
-    SleepRecord waiting_main_thread()
+    // settled. It prints a client's line before it starts its thread, and it
+    // may sleep while it starts one, so the wait also counts THREADS
+    // started. Its first thread runs the dispatch, on Windows too.
+    SleepRecord waiting_main_thread(int threads)
     {
         SleepRecord main;
-        EXPECT_TRUE(wait_until([&] { return (main = main_thread_sleeps(server->pid())).sleeping; }, 60000))
-            << "the main thread never waited";
+        EXPECT_TRUE(wait_until([&] {
+            return thread_count(server->pid()) >= threads && (main = main_thread_sleeps(server->pid())).sleeping;
+        }, 60000)) << "the main thread never waited";
         return main;
     }
 
     // Serves CLIENT, then waits until its thread has ended and the main
     // thread's wait has taken that end in: it has woken since MAIN and
-    // sleeps again. On POSIX the ending thread's task must be gone first,
-    // so that the wake was not a brief wait for the lock that the ending
-    // thread still held; under Wine a Windows thread's task does not end
-    // with it, and the wait is the wineserver's, with no such lock.
+    // sleeps again. The ending thread's task must be gone first: until then
+    // its end may not have reached the wait (under Wine it reaches the
+    // wineserver only as the thread leaves), and a wake seen before it is
+    // another one (a brief wait for the lock the ending thread still held,
+    // or one of the steps of Wine's wait).
     void serve_and_see_it_end(Connection &client, SleepRecord &main)
     {
         int threads = thread_count(server->pid());
         client.send(GREETING);
         EXPECT_EQ(client.read_to_end(), ANSWER);
-        if (!server->windows()) {
-            EXPECT_TRUE(wait_until([&] { return thread_count(server->pid()) < threads; }, 60000))
-                << "the connection thread never ended";
-        }
+        EXPECT_TRUE(wait_until([&] { return thread_count(server->pid()) < threads; }, 60000))
+            << "the connection thread never ended";
         SleepRecord now;
         EXPECT_TRUE(wait_until([&] {
             now = main_thread_sleeps(server->pid());
@@ -205,13 +207,14 @@ protected:
 TEST_P(ServerWaitLine, NamesTheThreadThatEndedLastAndReportsInAcceptanceOrder)
 {
     start();
+    int listening = thread_count(server->pid());
     std::vector<std::unique_ptr<Connection>> clients;
     for (int i = 0; i < 3; i++) {
         clients.push_back(std::make_unique<Connection>(port));
         ASSERT_TRUE(server->wait_for_output(ACCEPTED, i + 1));
     }
     int last = GetParam();
-    SleepRecord main = waiting_main_thread();
+    SleepRecord main = waiting_main_thread(listening + 3);
     for (int i = 2; i >= 0; i--) {  // the others end in reverse order of acceptance
         if (i != last)
             serve_and_see_it_end(*clients[i], main);

@@ -6,6 +6,11 @@ set(ENV{WINEDEBUG} "-all")
 set(ENV{TMPDIR} "${HOME_DIR}/tmp")
 if(ACTION STREQUAL "start")
   file(MAKE_DIRECTORY "${HOME_DIR}/tmp")
+  # A wineserver of the prefix still running (ctest --repeat runs this setup
+  # twice in a row; an aborted run leaves one) would never end the wait
+  # below.
+  execute_process(COMMAND "${WINESERVER}" -k ERROR_QUIET)
+  execute_process(COMMAND "${WINESERVER}" -w ERROR_QUIET)
   execute_process(COMMAND "${LOADER}" wineboot --init RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wineboot could not make the prefix ${HOME_DIR}/prefix (${status})")
