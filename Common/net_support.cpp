@@ -35,8 +35,12 @@ void print_message(const char *format, ...)  // NOLINT(cert-dcl50-cpp)
     // The analyser loses track of va_start through std::va_list.
     int length = std::vsnprintf(message, sizeof message, format, arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(arguments);
+    // GCOVR_EXCL_START: vsnprintf fails only for a bad format or a result
+    // past INT_MAX; the formats are the programs' own, their arguments short.
+    // The check stays, so that no failure could read past the room.
     if (length < 0)
         return;
+    // GCOVR_EXCL_STOP
     console_write(message, length < MESSAGE_SIZE ? static_cast<std::size_t>(length) : sizeof message - 1);
 }
 

@@ -17,6 +17,12 @@ if(NOT GCOVR)
 endif()
 add_compile_options(--coverage -fprofile-update=atomic)
 add_link_options(--coverage)
+# Each ctest run counts afresh: the counts of an earlier run would be added
+# in, and those of an object built again since would no longer match it
+# (gcov then complains on every program's standard error).
+file(WRITE ${PROJECT_BINARY_DIR}/coverage_reset.cmake
+  "file(GLOB_RECURSE counts \"${PROJECT_BINARY_DIR}/*.gcda\")\nif(counts)\n  file(REMOVE \${counts})\nendif()\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_BINARY_DIR}/coverage_reset.cmake)
 # Branches that only a compiler's exception paths or unreachable code make
 # are left out of the count; what else is left out is said at its line
 # (GCOVR_EXCL_LINE, with the reason).

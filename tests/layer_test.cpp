@@ -14,49 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "layer_fixture.h"
 #include "support/case_name.h"
 #include "support/fixtures.h"
 #include "support/open_descriptors.h"
 
 namespace {
-
-class SocketLayer : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        WSADATA details;
-        ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &details), 0);
-    }
-    void TearDown() override { WSACleanup(); }
-
-    // A listener on 127.0.0.1 and a client connected to it. The layer offers
-    // no way to learn a port the kernel picked, so walk a few until one binds:
-    // below the kernel's ephemeral range, where no client connection can be
-    // holding one, from a place that differs between processes.
-    void connect_client()
-    {
-        struct sockaddr_in &local = address;
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = inet_addr("127.0.0.1");
-        u_short first = static_cast<u_short>(21000 + std::random_device{}() % 900);
-        for (u_short port = first; port < first + 100 && listener == INVALID_SOCKET; port++) {
-            listener = socket(AF_INET, SOCK_STREAM, 0);
-            local.sin_port = htons(port);
-            if (bind(listener, reinterpret_cast<struct sockaddr *>(&local), sizeof local) != 0 ||
-                listen(listener, 5) != 0) {
-                closesocket(listener);
-                listener = INVALID_SOCKET;
-            }
-        }
-        ASSERT_NE(listener, INVALID_SOCKET);
-        client = socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_EQ(connect(client, reinterpret_cast<struct sockaddr *>(&local), sizeof local), 0);
-    }
-
-    struct sockaddr_in address = {};  // where the listener listens
-    SOCKET listener = INVALID_SOCKET;
-    SOCKET client = INVALID_SOCKET;
-};
 
 TEST(SocketLayerStartup, RefusesSocketsUntilStartedAndReleasesThemOnCleanup)
 {
@@ -256,7 +219,8 @@ TEST_F(PrivateHostsRepeated, LargeRecordsAreFoundLookupAfterLookup)
 // The empty name is the local host's own, on Windows and here alike.
 using PrivateHostsOwnName = SocketLayer;
 
-TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
+// Windows documents no name and the empty name alike as the local host's.
+TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameAndNoNameFind)
 {
     SKIP_WITHOUT_PRIVATE_HOSTS();
     char own[256] = {};
@@ -268,11 +232,13 @@ TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameFinds)
     std::memcpy(&first, record->h_addr_list[0], 4);
     std::string own_address = inet_ntoa(first);
 
-    record = gethostbyname("");
-    ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
-    EXPECT_EQ(record->h_name, name);
-    std::memcpy(&first, record->h_addr_list[0], 4);
-    EXPECT_EQ(inet_ntoa(first), own_address);
+    for (const char *none : {"", static_cast<const char *>(nullptr)}) {
+        record = gethostbyname(none);
+        ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
+        EXPECT_EQ(record->h_name, name);
+        std::memcpy(&first, record->h_addr_list[0], 4);
+        EXPECT_EQ(inet_ntoa(first), own_address);
+    }
 }
 
 // The local host's name comes with its zero byte, and only into room
@@ -382,6 +348,9 @@ struct ContractCase {
     // Where Wine answers otherwise than Windows' documentation: how, and so
     // why the row skips under Wine.
     const char *wine_differs = nullptr;
+    // A limit of the POSIX layer where Windows takes the call: what Windows
+    // does, and so why the row runs only on POSIX.
+    const char *layer_only = nullptr;
 };
 
 // Whether this runs under Wine, which names itself in its ntdll.
@@ -395,11 +364,30 @@ bool under_wine()
 #endif
 }
 
+constexpr bool on_windows()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
 class Contract : public SocketLayer, public testing::WithParamInterface<ContractCase> {
 public:
     using SocketLayer::address;
+    using SocketLayer::client;
     using SocketLayer::connect_client;
+    using SocketLayer::listen_on_loopback;
     using SocketLayer::listener;
+
+    // A socket made before the layer is cleaned up.
+    SOCKET after_cleanup()
+    {
+        SOCKET s = fresh();
+        WSACleanup();
+        return s;
+    }
 
     // A socket that was made and closed: a handle the layer no longer knows.
     SOCKET closed_socket()
@@ -434,14 +422,44 @@ public:
 
 int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
 int failed(struct hostent *record) { return record == nullptr ? -1 : 0; }
+// A thread's end: -1 when none was started, otherwise 0 once it has ended
+// and its handle is closed.
+int failed(HANDLE thread)
+{
+    if (thread == nullptr)
+        return -1;
+    WaitForMultipleObjects(1, &thread, TRUE, INFINITE);
+    CloseHandle(thread);
+    return 0;
+}
 // A handle value that no thread was ever given.
 HANDLE no_thread() { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5ca1ab1e)); }
+DWORD WINAPI returns_parameter(LPVOID parameter) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter)); }
+
+// Starts as many threads as the layer's table holds and then one more; the
+// last error is that of the one more. Each ends at once, but its handle
+// keeps its place until closed.
+int one_thread_too_many()
+{
+    std::vector<HANDLE> started;
+    for (DWORD i = 0; i < MAXIMUM_WAIT_OBJECTS; i++)
+        started.push_back(CreateThread(NULL, 0, returns_parameter, NULL, 0, NULL));
+    HANDLE extra = CreateThread(NULL, 0, returns_parameter, NULL, 0, NULL);
+    DWORD code = GetLastError();
+    int result = failed(extra);
+    for (HANDLE thread : started)
+        result = failed(thread) != 0 ? 1 : result;
+    SetLastError(code);
+    return result;
+}
 
 TEST_P(Contract, RefusesAsWindowsDoes)
 {
     const ContractCase &row = GetParam();
     if (row.wine_differs != nullptr && under_wine())
         GTEST_SKIP() << "Wine differs from Windows here: " << row.wine_differs;
+    if (row.layer_only != nullptr && on_windows())
+        GTEST_SKIP() << "a limit of the POSIX layer; Windows differs: " << row.layer_only;
     WSASetLastError(0);
     int result = row.call(*this);
     int code = WSAGetLastError();
@@ -471,6 +489,25 @@ INSTANTIATE_TEST_SUITE_P(
                          WSACleanup();
                          return failed(c.fresh());
                      }, 0, 0},
+        ContractCase{"BindAfterCleanup", [](Contract &c) {
+                         SOCKET s = c.after_cleanup();
+                         return bind(s, c.loopback_address(), sizeof c.any);
+                     }, SOCKET_ERROR, WSANOTINITIALISED, "Wine 8 looks at the socket first and answers 10038"},
+        ContractCase{"CloseAfterCleanup", [](Contract &c) { return closesocket(c.after_cleanup()); }, SOCKET_ERROR,
+                     WSANOTINITIALISED},
+        ContractCase{"NameLookupAfterCleanup", [](Contract &) {
+                         WSACleanup();
+                         return failed(gethostbyname("127.0.0.1"));
+                     }, -1, WSANOTINITIALISED},
+        ContractCase{"AddressLookupAfterCleanup", [](Contract &) {
+                         WSACleanup();
+                         auto address = inet_addr("127.0.0.1");
+                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET));
+                     }, -1, WSANOTINITIALISED, "Wine 8 looks the address up all the same"},
+        ContractCase{"HostNameAfterCleanup", [](Contract &c) {
+                         WSACleanup();
+                         return gethostname(c.buffer, static_cast<int>(sizeof c.buffer));
+                     }, SOCKET_ERROR, WSANOTINITIALISED, "Wine 8 gives the name all the same"},
         // Sockets of another kind.
         ContractCase{"SocketOfAnotherFamily", [](Contract &) { return failed(socket(12345, SOCK_STREAM, 0)); }, -1,
                      WSAEAFNOSUPPORT},
@@ -478,6 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
                      WSAESOCKTNOSUPPORT},
         ContractCase{"SocketOfAnotherProtocol", [](Contract &) { return failed(socket(AF_INET, SOCK_STREAM, 12345)); },
                      -1, WSAEPROTONOSUPPORT},
+        ContractCase{"SocketOfTcpByName", [](Contract &c) {
+                         SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+                         c.opened.push_back(s);
+                         return failed(s);
+                     }, 0, 0},
         // A handle that is no socket (any more).
         ContractCase{"BindOnAnUnknownSocket", [](Contract &c) {
                          return bind(c.closed_socket(), c.loopback_address(), sizeof c.any);
@@ -501,6 +543,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }, SOCKET_ERROR, WSAENOTSOCK},
         ContractCase{"CloseAnUnknownSocket", [](Contract &c) { return closesocket(c.closed_socket()); }, SOCKET_ERROR,
                      WSAENOTSOCK},
+        ContractCase{"CloseTheInvalidSocket", [](Contract &) { return closesocket(INVALID_SOCKET); }, SOCKET_ERROR,
+                     WSAENOTSOCK},
         // Addresses missing or too short.
         ContractCase{"BindWithoutAddress", [](Contract &c) { return bind(c.fresh(), nullptr, sizeof c.any); },
                      SOCKET_ERROR, WSAEFAULT},
@@ -512,6 +556,16 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"ConnectWithAShortAddress", [](Contract &c) {
                          return connect(c.fresh(), c.loopback_address(), sizeof c.any - 1);
                      }, SOCKET_ERROR, WSAEFAULT, "Wine 8 answers 10049 for a short address"},
+        ContractCase{"BindToAnotherFamily", [](Contract &c) {
+                         c.loopback_address();
+                         c.any.sin_family = 12345;
+                         return bind(c.fresh(), reinterpret_cast<struct sockaddr *>(&c.any), sizeof c.any);
+                     }, SOCKET_ERROR, WSAEAFNOSUPPORT},
+        ContractCase{"AcceptWithRoomButNoLength", [](Contract &c) {
+                         c.connect_client();
+                         struct sockaddr_in peer;
+                         return failed(accept(c.listener, reinterpret_cast<struct sockaddr *>(&peer), nullptr));
+                     }, -1, WSAEFAULT, "Wine 8 takes the connection and writes no address"},
         ContractCase{"AcceptWithTooLittleRoomForThePeer", [](Contract &c) {
                          c.connect_client();
                          struct sockaddr_in peer;
@@ -532,18 +586,66 @@ INSTANTIATE_TEST_SUITE_P(
                              return -1;
                          return listen(second, 5) != 0 ? -1 : 0;
                      }, -1, WSAEADDRINUSE},
+        // Sending and receiving.
+        // Refused; no code is documented, and Wine's is 10014 for a 64-bit
+        // program and 10022 for a 32-bit one.
+        ContractCase{"SendOfANegativeLength", [](Contract &c) {
+                         c.connect_client();
+                         return send(c.client, c.buffer, -1, 0);
+                     }, SOCKET_ERROR, 0},
+        ContractCase{"SendFromNoBuffer", [](Contract &c) {
+                         c.connect_client();
+                         return send(c.client, nullptr, 1, 0);
+                     }, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"ReceiveWithFlags", [](Contract &c) {
+                         c.connect_client();
+                         return recv(c.client, c.buffer, 1, 2);  // MSG_PEEK
+                     }, SOCKET_ERROR, WSAEOPNOTSUPP, nullptr,
+                     "Windows takes MSG_PEEK, MSG_OOB and MSG_DONTROUTE; the layer offers no flags"},
+        ContractCase{"ListenWhereAnotherBoundFirst", [](Contract &c) {
+                         c.listen_on_loopback();  // for a port that is free once closed
+                         closesocket(c.listener);
+                         c.listener = INVALID_SOCKET;
+                         struct sockaddr_in at = c.address;
+                         SOCKET first = c.fresh();
+                         SOCKET second = c.fresh();
+                         if (bind(first, reinterpret_cast<struct sockaddr *>(&at), sizeof at) != 0)
+                             return -2;
+                         // Windows refuses the second bind; the layer, whose binds let a
+                         // port be bound again, the second listen.
+                         if (bind(second, reinterpret_cast<struct sockaddr *>(&at), sizeof at) != 0)
+                             return -1;
+                         if (listen(first, 5) != 0)
+                             return -2;
+                         return listen(second, 5) != 0 ? -1 : 0;
+                     }, -1, WSAEADDRINUSE},
         // Options.
         ContractCase{"OptionWithAShortValue", [](Contract &c) {
                          DWORD bound = 100;
                          return setsockopt(c.fresh(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
                                            sizeof bound - 1);
                      }, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"OptionOfAnUnknownLevel", [](Contract &c) {
+                         DWORD bound = 100;
+                         return setsockopt(c.fresh(), 12345, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
+                                           sizeof bound);
+                     }, SOCKET_ERROR, WSAEINVAL},
+        ContractCase{"AnUnknownOption", [](Contract &c) {
+                         DWORD value = 1;
+                         return setsockopt(c.fresh(), SOL_SOCKET, 0x7777, reinterpret_cast<const char *>(&value),
+                                           sizeof value);
+                     }, SOCKET_ERROR, WSAENOPROTOOPT},
+        ContractCase{"OptionWithoutAValue", [](Contract &c) {
+                         return setsockopt(c.fresh(), SOL_SOCKET, SO_RCVTIMEO, nullptr, sizeof(DWORD));
+                     }, SOCKET_ERROR, WSAEFAULT},
         ContractCase{"SendTimeOut", [](Contract &c) {
                          DWORD bound = 100;
                          return setsockopt(c.fresh(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&bound),
                                            sizeof bound);
                      }, 0, 0},
-        // Lookups by address.
+        // Addresses and lookups.
+        ContractCase{"DottedAddressOfNothing", [](Contract &) { return inet_addr(nullptr) == INADDR_NONE ? -1 : 0; },
+                     -1, 0},
         ContractCase{"AddressLookupOfAnotherFamily", [](Contract &) {
                          auto address = inet_addr("127.0.0.1");
                          return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, 12345));
@@ -566,7 +668,33 @@ INSTANTIATE_TEST_SUITE_P(
                          return GetExitCodeThread(no_thread(), &code) ? 0 : -1;
                      }, -1, ERROR_INVALID_HANDLE},
         ContractCase{"CloseNoThread", [](Contract &) { return CloseHandle(no_thread()) ? 0 : -1; }, -1,
-                     ERROR_INVALID_HANDLE}),
+                     ERROR_INVALID_HANDLE},
+        ContractCase{"ThreadWithSecurityAttributes", [](Contract &) {
+                         char attributes[64] = {};
+                         return failed(CreateThread(reinterpret_cast<LPSECURITY_ATTRIBUTES>(attributes), 0,
+                                                    returns_parameter, NULL, 0, NULL));
+                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows takes security attributes; the layer none"},
+        ContractCase{"ThreadWithoutARoutine", [](Contract &) {
+                         return failed(CreateThread(NULL, 0, NULL, NULL, 0, NULL));
+                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows starts such a thread, and it faults"},
+        ContractCase{"ThreadWithCreationFlags", [](Contract &) {
+                         return failed(CreateThread(NULL, 0, returns_parameter, NULL, 0x4, NULL));
+                     }, -1, ERROR_INVALID_PARAMETER, nullptr,
+                     "Windows takes CREATE_SUSPENDED; the layer has no ResumeThread, so it offers no flags"},
+        ContractCase{"OneThreadMoreThanAWaitCanName", [](Contract &) { return one_thread_too_many(); }, -1,
+                     ERROR_NOT_ENOUGH_MEMORY, nullptr,
+                     "Windows has no such limit; the layer's table holds as many threads as one wait can name"},
+        ContractCase{"ExitCodeWithoutRoom", [](Contract &) {
+                         HANDLE thread = CreateThread(NULL, 0, returns_parameter, NULL, 0, NULL);
+                         BOOL read = GetExitCodeThread(thread, nullptr);
+                         DWORD code = GetLastError();
+                         failed(thread);
+                         SetLastError(code);
+                         return read ? 0 : -1;
+                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows writes the code through the pointer unchecked"},
+        ContractCase{"WaitWithoutAList", [](Contract &) {
+                         return WaitForMultipleObjects(1, nullptr, FALSE, 0) == WAIT_FAILED ? -1 : 0;
+                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows reads the list unchecked"}),
     CaseName());
 
 TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)
@@ -581,8 +709,6 @@ TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)
 }
 
 DWORD WINAPI exits_with_seven(LPVOID) { ExitThread(7); }
-DWORD WINAPI returns_parameter(LPVOID parameter) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter)); }
-
 DWORD WINAPI uses_64_kib_of_stack(LPVOID)
 {
     volatile char frame[64 * 1024];
@@ -655,6 +781,18 @@ TEST(ThreadServices, WaitForAllRefusesTheSameHandleTwice)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
     EXPECT_TRUE(CloseHandle(thread));
+}
+
+// A thread that the thread services did not start ends there too.
+TEST(ThreadServices, ExitThreadEndsAThreadTheyDidNotStart)
+{
+    std::atomic<bool> went_on{false};
+    std::thread other([&] {
+        ExitThread(3);
+        went_on = true;
+    });
+    other.join();
+    EXPECT_FALSE(went_on);
 }
 
 TEST(ThreadServices, WaitFailsAtOnceForAHandleWithoutAThread)

@@ -1,5 +1,6 @@
 #include "Platform/console_output.h"
 
+#include "Platform/posix/fault_points.h"
 #include "Platform/posix/lock.h"
 
 #include <atomic>
@@ -21,10 +22,10 @@ bool wait_writable()
 {
     pollfd wait_for = {STDOUT_FILENO, POLLOUT, 0};
     for (;;) {
-        int ready = ::poll(&wait_for, 1, -1);
-        if (ready > 0)
+        // With no time limit, poll gives 1 or a failure.
+        if ((winsock_layer::system_fault(winsock_layer::POSIX_POLL) ? -1 : ::poll(&wait_for, 1, -1)) > 0)
             return true;
-        if (ready < 0 && errno != EINTR)
+        if (errno != EINTR)
             return false;
     }
 }
@@ -37,7 +38,7 @@ bool console_write(const char *text, std::size_t length)
 {
     Lock lock(writing);
     while (length > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, text, length);
+        ssize_t n = winsock_layer::system_fault(winsock_layer::POSIX_WRITE) ? -1 : ::write(STDOUT_FILENO, text, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_writable())

@@ -26,31 +26,47 @@ int number(const char *text)
 
 }  // namespace
 
+namespace {
+
+std::mutex faults_mutex;
+std::map<std::pair<std::string, int>, int> due;  // operation and which call: its code, or 0 for the usual
+std::map<std::string, int> calls;
+bool parsed = false;
+
+// Under faults_mutex.
+void parse(const char *faults)
+{
+    due.clear();
+    calls.clear();
+    parsed = true;
+    std::istringstream words(faults != nullptr ? faults : "");
+    for (std::string word; words >> word;) {
+        std::size_t colon = word.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::size_t second = word.find(':', colon + 1);
+        int code = second == std::string::npos ? 0 : number(word.c_str() + second + 1);
+        due[{word.substr(0, colon), number(word.c_str() + colon + 1)}] = code;
+    }
+}
+
+}  // namespace
+
 int fault_point(const FaultPoint &point)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, int> due;  // operation and which call: its code, or 0 for the usual
-    static std::map<std::string, int> calls;
-    static bool parsed = false;
-
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!parsed) {
-        parsed = true;
-        const char *faults = std::getenv("PLATFORM_FAULTS");
-        std::istringstream words(faults ? faults : "");
-        for (std::string word; words >> word;) {
-            std::size_t colon = word.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::size_t second = word.find(':', colon + 1);
-            int code = second == std::string::npos ? 0 : number(word.c_str() + second + 1);
-            due[{word.substr(0, colon), number(word.c_str() + colon + 1)}] = code;
-        }
-    }
+    std::lock_guard<std::mutex> lock(faults_mutex);
+    if (!parsed)
+        parse(std::getenv("PLATFORM_FAULTS"));
     auto fault = due.find({point.operation, ++calls[point.operation]});
     if (fault == due.end())
         return 0;
     return fault->second != 0 ? fault->second : point.usual_code;
+}
+
+void set_faults(const char *faults)
+{
+    std::lock_guard<std::mutex> lock(faults_mutex);
+    parse(faults);
 }
 
 namespace {

@@ -43,7 +43,7 @@ bool grow_room()
     std::size_t size = storage.larger_size == 0 ? 2 * sizeof storage.room : 2 * storage.larger_size;
     if (size > (std::size_t(1) << 30))
         return false;
-    void *larger = std::realloc(storage.larger, size);
+    void *larger = system_fault(POSIX_REALLOC) ? nullptr : std::realloc(storage.larger, size);
     if (larger == nullptr)
         return false;
     storage.larger = static_cast<char *>(larger);
@@ -107,15 +107,13 @@ struct hostent *gethostbyname(const char *name)
 {
     if (!layer_started())
         return no_record(WSANOTINITIALISED);
-    if (name == nullptr)
-        return no_record(WSAEFAULT);
     if (int code = fault_point(NAME_LOOKUP_FAULT))
         return no_record(code);
-    // As on Windows, the empty name is the local host's own.
+    // As on Windows, no name and the empty name are the local host's own.
     char own_name[256];
-    if (*name == '\0') {
-        if (gethostname(own_name, sizeof own_name) != 0)
-            return nullptr;
+    if (name == nullptr || *name == '\0') {
+        if ((system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own_name, sizeof own_name)) != 0)
+            return no_record(WSANO_RECOVERY);
         name = own_name;
     }
     return look_up([name](::hostent *out, char *buffer, std::size_t size, ::hostent **found, int *error) {
@@ -145,7 +143,7 @@ int gethostname(char *name, int namelen)
         return SOCKET_ERROR;
     }
     char own[256] = {};
-    if (name == nullptr || namelen <= 0 || ::gethostname(own, sizeof own - 1) != 0 ||
+    if (name == nullptr || namelen <= 0 || (system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own, sizeof own - 1)) != 0 ||
         std::strlen(own) >= static_cast<std::size_t>(namelen)) {
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;

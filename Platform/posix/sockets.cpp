@@ -1,9 +1,11 @@
 #include "Platform/posix/internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -135,7 +137,7 @@ int call_failed(const Use &use, int posix_errno)
 SOCKET adopt(int fd)
 {
     if (fd <= STDERR_FILENO) {
-        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        int moved = system_fault(POSIX_MOVE) ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         int moved_errno = errno;
         ::close(fd);
         if (moved < 0)
@@ -181,16 +183,14 @@ bool posix_address(const struct sockaddr *name, int namelen, ::sockaddr_in *out)
 }
 
 // Linux's accept(2) reports these for a connection that failed before it
-// was taken and asks the caller to retry; Windows never reports them there. A signal, too, is no failure of the call.
+// was taken and asks the caller to retry; Windows never reports them there.
+// A signal, too, is no failure of the call.
+constexpr int ACCEPT_RETRIED[] = {EINTR, EPROTO, ENETDOWN, ENOPROTOOPT, EHOSTDOWN,
+                                  ENONET, EHOSTUNREACH, EOPNOTSUPP, ENETUNREACH};
+
 bool retry_accept(int posix_errno)
 {
-    switch (posix_errno) {
-    case EINTR: case EPROTO: case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN:
-    case ENONET: case EHOSTUNREACH: case EOPNOTSUPP: case ENETUNREACH:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(std::begin(ACCEPT_RETRIED), std::end(ACCEPT_RETRIED), posix_errno) != std::end(ACCEPT_RETRIED);
 }
 
 // Whether the peer of a connection just accepted reset it while it waited in
@@ -199,20 +199,21 @@ bool reset_before_taken(int connection)
 {
     int pending = 0;
     socklen_t length = sizeof pending;
-    return ::getsockopt(connection, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0;
+    int read = system_fault(POSIX_OPTION_READ) ? -1 : ::getsockopt(connection, SOL_SOCKET, SO_ERROR, &pending, &length);
+    return read == 0 && pending != 0;
 }
 
 // A connect interrupted by a signal goes on in the background: wait for it.
 int finish_interrupted_connect(const Use &use)
 {
     pollfd wait_for = {use.fd(), POLLOUT, 0};
-    while (::poll(&wait_for, 1, -1) < 0) {
+    while ((system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, -1)) < 0) {
         if (errno != EINTR)
             return call_failed(use, errno);
     }
     int outcome = 0;
     socklen_t length = sizeof outcome;
-    if (::getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &outcome, &length) != 0)
+    if ((system_fault(POSIX_OPTION_READ) ? -1 : ::getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &outcome, &length)) != 0)
         return call_failed(use, errno);
     return outcome == 0 ? 0 : call_failed(use, outcome);
 }
@@ -226,7 +227,7 @@ bool wait_readable(const Use &use, DWORD bound)
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd wait_for = {use.fd(), POLLIN, 0};
-        int ready = ::poll(&wait_for, 1, left > 0 ? static_cast<int>(left) : 0);
+        int ready = system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
         if (ready > 0)
             return true;
         if (ready == 0) {
@@ -315,7 +316,7 @@ SOCKET socket(int af, int type, int protocol)
         return fail_socket(WSAEPROTONOSUPPORT);
     if (int code = fault_point(SOCKET_FAULT))
         return fail_socket(code);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    int fd = system_fault(POSIX_SOCKET) ? -1 : ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0)
         return fail_socket(error_from_errno(errno));
     return adopt(fd);
@@ -331,7 +332,7 @@ int bind(SOCKET s, const struct sockaddr *name, int namelen)
     // closed, even while old connections wait out TIME_WAIT;
     // with this option Linux does too, and still refuses a live listener.
     int reuse = 1;
-    if (::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+    if ((system_fault(POSIX_OPTION) ? -1 : ::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse)) != 0)
         return call_failed(use, errno);
     if (::bind(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) != 0)
         return call_failed(use, errno);
@@ -348,7 +349,7 @@ int listen(SOCKET s, int backlog)
     // Linux would bind an unbound socket to some port; Windows refuses.
     ::sockaddr_in local;
     socklen_t length = sizeof local;
-    if (::getsockname(use.fd(), reinterpret_cast<::sockaddr *>(&local), &length) != 0)
+    if ((system_fault(POSIX_LOCAL_NAME) ? -1 : ::getsockname(use.fd(), reinterpret_cast<::sockaddr *>(&local), &length)) != 0)
         return call_failed(use, errno);
     if (local.sin_port == 0)
         return fail(WSAEINVAL);
@@ -371,7 +372,8 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     int connection;
     for (;;) {
         socklen_t length = sizeof peer;
-        connection = ::accept4(use.fd(), reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        connection = system_fault(POSIX_ACCEPT) ? -1
+                                                : ::accept4(use.fd(), reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
         if (connection >= 0 && !reset_before_taken(connection))
             break;
         if (connection >= 0) {
@@ -402,7 +404,8 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     ::sockaddr_in address;
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
-    if (::connect(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0)
+    if (::connect(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0 &&
+        !system_fault(POSIX_CONNECT))
         return 0;
     if (errno == EINTR)
         return finish_interrupted_connect(use);
@@ -418,7 +421,7 @@ int send(SOCKET s, const char *buf, int len, int flags)
     // peer into an error result instead of a SIGPIPE.
     int sent = 0;
     while (sent < len) {
-        ssize_t n = ::send(use.fd(), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
+        ssize_t n = system_fault(POSIX_SEND) ? -1 : ::send(use.fd(), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR && !use.closed())
                 continue;
@@ -438,7 +441,7 @@ int recv(SOCKET s, char *buf, int len, int flags)
     for (;;) {
         if (bound != 0 && !wait_readable(use, bound))
             return SOCKET_ERROR;
-        ssize_t n = ::recv(use.fd(), buf, static_cast<size_t>(len), bound != 0 ? MSG_DONTWAIT : 0);
+        ssize_t n = system_fault(POSIX_RECEIVE) ? -1 : ::recv(use.fd(), buf, static_cast<size_t>(len), bound != 0 ? MSG_DONTWAIT : 0);
         if (use.closed())
             return fail(WSAEINTR);
         if (n >= 0)
@@ -455,7 +458,9 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
     Use use(s);
     if (!use.valid())
         return SOCKET_ERROR;
-    if (level != LAYER_SOL_SOCKET || (optname != LAYER_SO_RCVTIMEO && optname != LAYER_SO_SNDTIMEO))
+    if (level != LAYER_SOL_SOCKET)
+        return fail(WSAEINVAL);
+    if (optname != LAYER_SO_RCVTIMEO && optname != LAYER_SO_SNDTIMEO)
         return fail(WSAENOPROTOOPT);
     DWORD milliseconds;
     if (optval == nullptr || optlen < static_cast<int>(sizeof milliseconds))
@@ -466,7 +471,7 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
         return 0;
     }
     timeval bound = {static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
-    if (::setsockopt(use.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
+    if ((system_fault(POSIX_OPTION) ? -1 : ::setsockopt(use.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound)) != 0)
         return call_failed(use, errno);
     return 0;
 }

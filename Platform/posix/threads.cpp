@@ -111,7 +111,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
     pthread_attr_setdetachstate(&settings, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&settings, std::max({stack_size, THREAD_STACK_RESERVE, SIZE_T(PTHREAD_STACK_MIN)}));
     pthread_t posix_thread;
-    int result = pthread_create(&posix_thread, &settings, run, thread);
+    int result = winsock_layer::system_fault(winsock_layer::POSIX_THREAD) ? errno
+                                                                      : pthread_create(&posix_thread, &settings, run, thread);
     pthread_attr_destroy(&settings);
     if (result != 0) {
         thread->running = false;
@@ -163,12 +164,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, 
     } else {
         timespec deadline;
         clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec++;
-            deadline.tv_nsec -= 1000000000L;
-        }
+        long nanoseconds = deadline.tv_nsec + static_cast<long>(milliseconds % 1000) * 1000000L;
+        deadline.tv_sec += static_cast<time_t>(milliseconds / 1000 + nanoseconds / 1000000000L);
+        deadline.tv_nsec = nanoseconds % 1000000000L;
         while (!done()) {
             if (pthread_cond_clockwait(&thread_ended, &threads_mutex, CLOCK_MONOTONIC, &deadline) == ETIMEDOUT &&
                 !done())

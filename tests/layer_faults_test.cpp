@@ -1,0 +1,240 @@
+// How the POSIX layer answers when a call of the system under it fails: the
+// test build's fault points make one call fail with a chosen errno value,
+// and each row says what the caller then sees. The faults of a row are
+// asked for in this process and taken back after it.
+#include <winsock.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Platform/console_output.h"
+#include "Platform/posix/fault_points.h"
+#include "layer_faults_resolvers.h"
+#include "layer_fixture.h"
+#include "support/case_name.h"
+
+namespace {
+
+class Faults;
+struct FaultCase {
+    const char *name;
+    const char *faults;  // as PLATFORM_FAULTS has them
+    int (*call)(Faults &);  // 0 for success, -1 for the call's failure result, or the result itself
+    int result;
+    int code;  // the last error after the call; 0: not looked at
+};
+
+class Faults : public SocketLayer, public testing::WithParamInterface<FaultCase> {
+public:
+    using SocketLayer::address;
+    using SocketLayer::client;
+    using SocketLayer::connect_client;
+    using SocketLayer::listen_on_loopback;
+    using SocketLayer::listener;
+
+    void TearDown() override
+    {
+        winsock_layer::set_faults("");
+        winsock_layer::set_resolver(nullptr);
+        SocketLayer::TearDown();
+    }
+
+    // Connects a new client to the listener; the connect's result.
+    int connect_new_client()
+    {
+        listen_on_loopback();
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        return connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
+    }
+
+    // The server's side of a connection on which the client has sent a byte.
+    SOCKET connection_with_a_byte()
+    {
+        connect_client();
+        SOCKET connection = accept(listener, nullptr, nullptr);
+        send(client, "x", 1, 0);
+        return connection;
+    }
+
+    // What console_write gives for TEXT with standard output on a pipe, and
+    // what came through.
+    bool write_to_pipe(const std::string &text)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        int saved = dup(STDOUT_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        bool written = console_write(text.data(), text.size());
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        close(ends[1]);
+        char room[64] = {};
+        piped.assign(room, static_cast<std::size_t>(std::max<ssize_t>(read(ends[0], room, sizeof room), 0)));
+        close(ends[0]);
+        return written;
+    }
+
+    // A socket made with standard input closed, which the layer must move
+    // above the standard streams.
+    SOCKET socket_without_standard_input()
+    {
+        int saved = dup(STDIN_FILENO);
+        close(STDIN_FILENO);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        int code = WSAGetLastError();
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        WSASetLastError(code);
+        return s;
+    }
+
+    std::string piped;
+    char buffer[16] = {};
+};
+
+int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
+int failed(winsock_layer::hostent *record) { return record == nullptr ? -1 : 0; }
+DWORD WINAPI does_nothing(LPVOID) { return 0; }
+
+// The loopback record looked up by address, through RESOLVER.
+int look_up_through(winsock_layer::Resolver resolver)
+{
+    winsock_layer::set_resolver(resolver);
+    auto loopback = inet_addr("127.0.0.1");
+    return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback), 4, AF_INET));
+}
+
+TEST_P(Faults, AnswerAsTheCallerExpects)
+{
+    const FaultCase &row = GetParam();
+    winsock_layer::set_faults(row.faults);
+    WSASetLastError(0);
+    int result = row.call(*this);
+    int code = WSAGetLastError();
+    EXPECT_EQ(result, row.result);
+    if (row.code != 0) {
+        EXPECT_EQ(code, row.code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemCalls, Faults,
+    testing::Values(
+        // Words that name no call fail none: no number of the call, one that
+        // is not a number, below 0 or past INT_MAX.
+        FaultCase{"FaultsThatNameNoCall", "posix.socket posix.socket: posix.socket:x posix.socket:-1 posix.socket:3000000000",
+                  [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, 0, 0},
+        // Making sockets.
+        FaultCase{"SocketsRunOut", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
+                  -1, WSAEMFILE},
+        FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:24",
+                  [](Faults &c) { return failed(c.socket_without_standard_input()); }, -1, WSAEMFILE},
+        FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:105", [](Faults &c) {
+                      c.address.sin_family = AF_INET;
+                      c.address.sin_addr.s_addr = inet_addr("127.0.0.1");
+                      return bind(socket(AF_INET, SOCK_STREAM, 0), reinterpret_cast<struct sockaddr *>(&c.address),
+                                  sizeof c.address);
+                  }, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"ListenCannotReadItsAddress", "posix.getsockname:1:105",
+                  [](Faults &) { return listen(socket(AF_INET, SOCK_STREAM, 0), 5); }, SOCKET_ERROR, WSAENOBUFS},
+        // Accepting.
+        FaultCase{"AcceptRunsOutOfDescriptors", "posix.accept4:1:24", [](Faults &c) {
+                      c.connect_client();
+                      return failed(accept(c.listener, nullptr, nullptr));
+                  }, -1, WSAEMFILE},
+        FaultCase{"AcceptGoesOnAfterASignal", "posix.accept4:1:4", [](Faults &c) {
+                      c.connect_client();
+                      return failed(accept(c.listener, nullptr, nullptr));
+                  }, 0, 0},
+        FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:105", [](Faults &c) {
+                      c.connect_client();
+                      return failed(accept(c.listener, nullptr, nullptr));
+                  }, 0, 0},
+        // Connecting: a signal leaves the connection going on, and the
+        // layer waits for its outcome.
+        FaultCase{"ConnectFinishesAfterASignal", "posix.connect:1:4", [](Faults &c) { return c.connect_new_client(); },
+                  0, 0},
+        FaultCase{"ConnectWaitsOnAfterASecondSignal", "posix.connect:1:4 posix.poll:1:4",
+                  [](Faults &c) { return c.connect_new_client(); }, 0, 0},
+        FaultCase{"ConnectCannotWaitForItsOutcome", "posix.connect:1:4 posix.poll:1:12",
+                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:4 posix.getsockopt:1:105",
+                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
+        // Sending and receiving.
+        FaultCase{"SendGoesOnAfterASignal", "posix.send:1:4", [](Faults &c) {
+                      c.connect_client();
+                      return send(c.client, "x", 1, 0);
+                  }, 1, 0},
+        FaultCase{"SendRunsOutOfTime", "posix.send:1:11", [](Faults &c) {
+                      c.connect_client();
+                      return send(c.client, "x", 1, 0);
+                  }, SOCKET_ERROR, WSAETIMEDOUT},
+        FaultCase{"ReceiveGoesOnAfterASignal", "posix.recv:1:4",
+                  [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
+        FaultCase{"ReceiveFails", "posix.recv:1:104",
+                  [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR,
+                  WSAECONNRESET},
+        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:4", [](Faults &c) {
+                      SOCKET connection = c.connection_with_a_byte();
+                      DWORD bound = 60000;
+                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
+                                 sizeof bound);
+                      return recv(connection, c.buffer, 1, 0);
+                  }, 1, 0},
+        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:11", [](Faults &c) {
+                      SOCKET connection = c.connection_with_a_byte();
+                      DWORD bound = 60000;
+                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
+                                 sizeof bound);
+                      return recv(connection, c.buffer, 1, 0);
+                  }, 1, 0},
+        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:12", [](Faults &c) {
+                      SOCKET connection = c.connection_with_a_byte();
+                      DWORD bound = 60000;
+                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
+                                 sizeof bound);
+                      return recv(connection, c.buffer, 1, 0);
+                  }, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:105", [](Faults &) {
+                      DWORD bound = 100;
+                      return setsockopt(socket(AF_INET, SOCK_STREAM, 0), SOL_SOCKET, SO_SNDTIMEO,
+                                        reinterpret_cast<const char *>(&bound), sizeof bound);
+                  }, SOCKET_ERROR, WSAENOBUFS},
+        // Lookups.
+        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:12", [](Faults &) { return look_up_through(never_fits); },
+                  -1, WSAENOBUFS},
+        FaultCase{"ARecordThatNeverFits", "", [](Faults &) { return look_up_through(never_fits); }, -1, WSAENOBUFS},
+        FaultCase{"ARecordOfAnotherFamily", "", [](Faults &) { return look_up_through(of_another_family); }, -1,
+                  WSANO_DATA},
+        FaultCase{"ARecordWithoutAnAddressList", "", [](Faults &) { return look_up_through(without_address_list); },
+                  -1, WSANO_DATA},
+        FaultCase{"OwnNameUnreadableForALookup", "posix.gethostname:1:36",
+                  [](Faults &) { return failed(gethostbyname("")); }, -1, WSANO_RECOVERY},
+        FaultCase{"OwnNameUnreadable", "posix.gethostname:1:36",
+                  [](Faults &c) { return gethostname(c.buffer, static_cast<int>(sizeof c.buffer)); }, SOCKET_ERROR,
+                  WSAEFAULT},
+        // Threads.
+        FaultCase{"ThreadsRunOut", "posix.pthread_create:1:11",
+                  [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
+                  ERROR_NOT_ENOUGH_MEMORY},
+        FaultCase{"ThreadRefused", "posix.pthread_create:1:22",
+                  [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
+                  ERROR_INVALID_PARAMETER},
+        // Console output: a signal is no loss; a full non-blocking output
+        // that cannot be waited on is.
+        FaultCase{"ConsoleWritesOnAfterASignal", "posix.write:1:4",
+                  [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0},
+        FaultCase{"ConsoleCannotWaitForRoom", "posix.write:1:11 posix.poll:1:9",
+                  [](Faults &c) { return c.write_to_pipe("ab") || !console_output_lost() ? 0 : -1; }, -1, 0},
+        FaultCase{"ConsoleWaitsOnAfterASignal", "posix.write:1:11 posix.poll:1:4",
+                  [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0}),
+    CaseName());
+
+}  // namespace
