@@ -36,10 +36,27 @@ int loopback_record(int family, bool addresses, ::hostent *out, char *room, std:
 
 }  // namespace
 
-int never_fits(::hostent *, char *, std::size_t, ::hostent **found, int *)
+std::size_t largest_room = 0;
+
+int never_fits(::hostent *, char *, std::size_t size, ::hostent **found, int *)
 {
+    largest_room = size > largest_room ? size : largest_room;
     *found = nullptr;
     return ERANGE;
+}
+
+int fits_in_16_kib(::hostent *out, char *room, std::size_t size, ::hostent **found, int *)
+{
+    if (size < 16384)
+        return ERANGE;
+    return loopback_record(AF_INET, true, out, room, size, found);
+}
+
+int finds_nothing(::hostent *, char *, std::size_t, ::hostent **found, int *resolver_error)
+{
+    *found = nullptr;
+    *resolver_error = HOST_NOT_FOUND;
+    return ENOENT;
 }
 
 int of_another_family(::hostent *out, char *room, std::size_t size, ::hostent **found, int *)

@@ -208,9 +208,18 @@ INSTANTIATE_TEST_SUITE_P(
                                         reinterpret_cast<const char *>(&bound), sizeof bound);
                   }, SOCKET_ERROR, WSAENOBUFS},
         // Lookups.
-        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:12", [](Faults &) { return look_up_through(never_fits); },
-                  -1, WSAENOBUFS},
-        FaultCase{"ARecordThatNeverFits", "", [](Faults &) { return look_up_through(never_fits); }, -1, WSAENOBUFS},
+        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:12",
+                  [](Faults &) { return look_up_through(fits_in_16_kib); }, -1, WSAENOBUFS},
+        FaultCase{"ALargeRecordOnceMemoryIsBack", "posix.realloc:1:12",
+                  [](Faults &) { return look_up_through(fits_in_16_kib) == -1 ? look_up_through(fits_in_16_kib) : 1; },
+                  0, 0},
+        // A record is never given more than 1 GiB.
+        FaultCase{"ARecordThatNeverFits", "", [](Faults &) {
+                      largest_room = 0;
+                      int result = look_up_through(never_fits);
+                      return largest_room <= std::size_t(1) << 30 ? result : 1;
+                  }, -1, WSAENOBUFS},
+        FaultCase{"NoRecord", "", [](Faults &) { return look_up_through(finds_nothing); }, -1, WSAHOST_NOT_FOUND},
         FaultCase{"ARecordOfAnotherFamily", "", [](Faults &) { return look_up_through(of_another_family); }, -1,
                   WSANO_DATA},
         FaultCase{"ARecordWithoutAnAddressList", "", [](Faults &) { return look_up_through(without_address_list); },

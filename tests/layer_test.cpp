@@ -477,6 +477,10 @@ INSTANTIATE_TEST_SUITE_P(
                          WSACleanup();
                          return failed(socket(AF_INET, SOCK_STREAM, 0));
                      }, -1, WSANOTINITIALISED},
+        ContractCase{"SocketOfAnotherFamilyBeforeStartup", [](Contract &) {
+                         WSACleanup();
+                         return failed(socket(12345, SOCK_STREAM, 0));
+                     }, -1, WSANOTINITIALISED},
         ContractCase{"CleanupWithoutStartup", [](Contract &) {
                          WSACleanup();
                          return WSACleanup();
