@@ -19,10 +19,11 @@ constexpr int GREETING_BUFFER_SIZE = 4096;
 // Room for a peer's text as shown: every byte may take four.
 constexpr int SHOWN_TEXT_SIZE = 4 * GREETING_BUFFER_SIZE + 1;
 
-// Makes every message reach standard output as soon as it is printed, as on
-// a console, also through a pipe or into a file: nothing is held in a
-// buffer. Called first by each program.
-void unbuffer_output(void);
+// Readies standard output for the messages, which reach it as soon as each
+// is printed, through a pipe or into a file too (on Windows: binary mode,
+// since the console output makes the CR LF line ends itself). Called first
+// by each program.
+void start_console_output(void);
 
 // Prints one whole message with one write to standard output, so a reader
 // never sees part of a line and threads never mix their messages.

@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv)
 {
-    unbuffer_output();
+    start_console_output();
     u_short port = DEFAULT_PORT;
     if (argc >= 2)
         port = static_cast<u_short>(read_decimal(argv[1]));

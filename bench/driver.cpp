@@ -4,8 +4,7 @@
 //   bench_driver [RUNS]     (RUNS whole program runs per figure, 101 by default)
 #include "bench/exchange.h"
 
-#include "support/listeners.h"
-#include "support/ports.h"
+#include "bench/ports.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,8 @@
-// The exchange through the project's code: the Client's steps and the
-// Server's connection threads, on the layer.
+// The exchange through the project's code: the Client's connect and the
+// Server's connection threads, on the layer. The Server's own dispatch ends
+// after three clients, so connections are handed out here without end.
 #include "bench/exchange.h"
+#include "Client/client.h"
 #include "Server/server.h"
 
 #include <cstring>
@@ -50,14 +52,11 @@ bool layer_server_start(std::uint16_t port)
 
 bool layer_exchange_once(std::uint16_t port)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    struct hostent *host = resolve_host("127.0.0.1");
-    if (s == INVALID_SOCKET || host == NULL)
+    SOCKET s = connect_to("127.0.0.1", port);
+    if (s == INVALID_SOCKET)
         return false;
-    struct sockaddr_in server = loopback(port);
-    std::memcpy(&server.sin_addr, host->h_addr_list[0], sizeof server.sin_addr);
-    if (connect(s, reinterpret_cast<struct sockaddr *>(&server), sizeof server) == SOCKET_ERROR)
-        return false;
+    // The Client's exchange without its printing, which would fill the
+    // figures' output.
     send(s, CLIENT_GREETING, static_cast<int>(std::strlen(CLIENT_GREETING) + 1), 0);
     char answer[GREETING_BUFFER_SIZE];
     receive_greeting(s, answer);

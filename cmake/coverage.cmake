@@ -23,10 +23,15 @@ add_link_options(--coverage)
 file(WRITE ${PROJECT_BINARY_DIR}/coverage_reset.cmake
   "file(GLOB_RECURSE counts \"${PROJECT_BINARY_DIR}/*.gcda\")\nif(counts)\n  file(REMOVE \${counts})\nendif()\n")
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_BINARY_DIR}/coverage_reset.cmake)
+
 # Branches that only a compiler's exception paths or unreachable code make
 # are left out of the count; what else is left out is said at its line
 # (GCOVR_EXCL_LINE, with the reason).
+# Before the report, the notes of objects that no build makes any more (a
+# source removed, a target renamed) go: gcovr would read their stale lines.
 add_custom_target(coverage-report
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+          -DGENERATOR=${CMAKE_GENERATOR} -P ${CMAKE_CURRENT_LIST_DIR}/coverage_prune.cmake
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/coverage
   COMMAND ${GCOVR} --root ${PROJECT_SOURCE_DIR} --object-directory ${PROJECT_BINARY_DIR}
           --filter "${PROJECT_SOURCE_DIR}/(Client|Server|Common|Platform)/"

@@ -62,6 +62,15 @@ public:
         return connection;
     }
 
+    // The same, with a receive bound of a minute.
+    SOCKET bound_connection_with_a_byte()
+    {
+        SOCKET connection = connection_with_a_byte();
+        DWORD bound = 60000;
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
+        return connection;
+    }
+
     // What console_write gives for TEXT with standard output on a pipe, and
     // what came through.
     bool write_to_pipe(const std::string &text)
@@ -181,27 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ReceiveFails", "posix.recv:1:104",
                   [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR,
                   WSAECONNRESET},
-        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:4", [](Faults &c) {
-                      SOCKET connection = c.connection_with_a_byte();
-                      DWORD bound = 60000;
-                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
-                                 sizeof bound);
-                      return recv(connection, c.buffer, 1, 0);
-                  }, 1, 0},
-        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:11", [](Faults &c) {
-                      SOCKET connection = c.connection_with_a_byte();
-                      DWORD bound = 60000;
-                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
-                                 sizeof bound);
-                      return recv(connection, c.buffer, 1, 0);
-                  }, 1, 0},
-        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:12", [](Faults &c) {
-                      SOCKET connection = c.connection_with_a_byte();
-                      DWORD bound = 60000;
-                      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
-                                 sizeof bound);
-                      return recv(connection, c.buffer, 1, 0);
-                  }, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:4",
+                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
+        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:11",
+                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
+        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:12",
+                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR, WSAENOBUFS},
         FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:105", [](Faults &) {
                       DWORD bound = 100;
                       return setsockopt(socket(AF_INET, SOCK_STREAM, 0), SOL_SOCKET, SO_SNDTIMEO,

@@ -143,7 +143,8 @@ int gethostname(char *name, int namelen)
         return SOCKET_ERROR;
     }
     char own[256] = {};
-    if (name == nullptr || namelen <= 0 || (system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own, sizeof own - 1)) != 0 ||
+    if (name == nullptr || namelen <= 0 ||
+        (system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own, sizeof own - 1)) != 0 ||
         std::strlen(own) >= static_cast<std::size_t>(namelen)) {
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;

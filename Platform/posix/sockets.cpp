@@ -227,7 +227,8 @@ bool wait_readable(const Use &use, DWORD bound)
     for (;;) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd wait_for = {use.fd(), POLLIN, 0};
-        int ready = system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        int wait_ms = static_cast<int>(std::max<decltype(left)>(left, 0));
+        int ready = system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, wait_ms);
         if (ready > 0)
             return true;
         if (ready == 0) {
@@ -349,7 +350,8 @@ int listen(SOCKET s, int backlog)
     // Linux would bind an unbound socket to some port; Windows refuses.
     ::sockaddr_in local;
     socklen_t length = sizeof local;
-    if ((system_fault(POSIX_LOCAL_NAME) ? -1 : ::getsockname(use.fd(), reinterpret_cast<::sockaddr *>(&local), &length)) != 0)
+    auto *local_name = reinterpret_cast<::sockaddr *>(&local);
+    if ((system_fault(POSIX_LOCAL_NAME) ? -1 : ::getsockname(use.fd(), local_name, &length)) != 0)
         return call_failed(use, errno);
     if (local.sin_port == 0)
         return fail(WSAEINVAL);
@@ -372,8 +374,8 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     int connection;
     for (;;) {
         socklen_t length = sizeof peer;
-        connection = system_fault(POSIX_ACCEPT) ? -1
-                                                : ::accept4(use.fd(), reinterpret_cast<::sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        auto *peer_name = reinterpret_cast<::sockaddr *>(&peer);
+        connection = system_fault(POSIX_ACCEPT) ? -1 : ::accept4(use.fd(), peer_name, &length, SOCK_CLOEXEC);
         if (connection >= 0 && !reset_before_taken(connection))
             break;
         if (connection >= 0) {
@@ -421,7 +423,8 @@ int send(SOCKET s, const char *buf, int len, int flags)
     // peer into an error result instead of a SIGPIPE.
     int sent = 0;
     while (sent < len) {
-        ssize_t n = system_fault(POSIX_SEND) ? -1 : ::send(use.fd(), buf + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL);
+        auto left = static_cast<size_t>(len - sent);
+        ssize_t n = system_fault(POSIX_SEND) ? -1 : ::send(use.fd(), buf + sent, left, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR && !use.closed())
                 continue;
@@ -441,7 +444,8 @@ int recv(SOCKET s, char *buf, int len, int flags)
     for (;;) {
         if (bound != 0 && !wait_readable(use, bound))
             return SOCKET_ERROR;
-        ssize_t n = system_fault(POSIX_RECEIVE) ? -1 : ::recv(use.fd(), buf, static_cast<size_t>(len), bound != 0 ? MSG_DONTWAIT : 0);
+        int receive_flags = bound != 0 ? MSG_DONTWAIT : 0;  // after the bound's wait, only what is there
+        ssize_t n = system_fault(POSIX_RECEIVE) ? -1 : ::recv(use.fd(), buf, static_cast<size_t>(len), receive_flags);
         if (use.closed())
             return fail(WSAEINTR);
         if (n >= 0)

@@ -111,8 +111,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
     pthread_attr_setdetachstate(&settings, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&settings, std::max({stack_size, THREAD_STACK_RESERVE, SIZE_T(PTHREAD_STACK_MIN)}));
     pthread_t posix_thread;
-    int result = winsock_layer::system_fault(winsock_layer::POSIX_THREAD) ? errno
-                                                                      : pthread_create(&posix_thread, &settings, run, thread);
+    using winsock_layer::system_fault;
+    int result = system_fault(winsock_layer::POSIX_THREAD) ? errno : pthread_create(&posix_thread, &settings, run, thread);
     pthread_attr_destroy(&settings);
     if (result != 0) {
         thread->running = false;
