@@ -11,6 +11,7 @@
 #include "support/peers.h"
 #include "support/ports.h"
 #include "support/program_test.h"
+#include "support/programs.h"
 #include "support/texts.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "support/peers.h"
 #include "support/ports.h"
 #include "support/program_test.h"
+#include "support/programs.h"
 #include "support/texts.h"
 #include "support/traces.h"
 #include "support/wine.h"

@@ -15,6 +15,7 @@
 #include "support/peers.h"
 #include "support/ports.h"
 #include "support/program_test.h"
+#include "support/programs.h"
 #include "support/servers.h"
 #include "support/tasks.h"
 #include "support/texts.h"

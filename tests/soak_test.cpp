@@ -19,6 +19,7 @@
 #include "support/peers.h"
 #include "support/servers.h"
 #include "support/texts.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -217,14 +218,9 @@ bool setting(const char *name, unsigned lowest, unsigned highest, unsigned fallb
 std::string replay_command(unsigned seed)
 {
     std::string command;
-    // GREETING_WINDOWS stands for the others, which it sets.
-    const char *given = std::getenv("GREETING_WINDOWS");
-    for (const char *name : {"GREETING_WINDOWS", "GREETING_SERVER", "GREETING_WINE"}) {
-        const char *value = std::getenv(name);
-        bool stood_for = given != nullptr && *given != '\0' && std::strcmp(name, "GREETING_WINDOWS") != 0;
-        if (value != nullptr && *value != '\0' && !stood_for)
-            command += std::string(name) + "='" + value + "' ";
-    }
+    const char *windows = std::getenv("GREETING_WINDOWS");
+    if (windows != nullptr && *windows != '\0')
+        command += std::string("GREETING_WINDOWS='") + windows + "' ";
     command += "SOAK_SEED=" + std::to_string(seed) + " SOAK_RUNS=1 ";
     char self[4096] = {};
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -115,7 +115,7 @@ foreach(DIR ${WINDOWS_BUILDS})
   # POSIX Client against this build's Server.
   set(real_client programs_test --gtest_filter=ServerTest.AnswersTheRealClient)
   add_wine_test(mixed.${NAME}-client-posix-server 120 COMMAND ${real_client} LABELS mixed
-    ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_CLIENT=${DIR}/bin/Client.exe)
+    ENVIRONMENT ${windows}|client)
   add_wine_test(mixed.posix-client-${NAME}-server 120 COMMAND ${real_client} LABELS mixed
-    ENVIRONMENT ${WINE_ENV} GREETING_WINE=${LOADER} GREETING_SERVER=${DIR}/bin/Server.exe)
+    ENVIRONMENT ${windows}|server)
 endforeach()

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,12 +37,44 @@ int remaining_ms(Clock::time_point deadline)
 
 }  // namespace
 
-std::string program_path(const char *variable, const char *built)
-{
-    apply_windows_settings();
-    const char *chosen = std::getenv(variable);
-    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+namespace {
+const ProgramsUnderTest *chosen = nullptr;
 }
+
+const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built)
+{
+    static const ProgramsUnderTest programs = [&] {
+        ProgramsUnderTest choice = built;
+        const char *windows = std::getenv("GREETING_WINDOWS");
+        if (windows == nullptr || *windows == '\0')
+            return choice;
+        std::vector<std::string> fields;
+        std::istringstream text(windows);
+        for (std::string field; std::getline(text, field, '|');)
+            fields.push_back(field);
+        if (fields.size() < 3 || fields.size() > 4 || (fields.size() == 4 && fields[3] != "client" && fields[3] != "server"))
+            throw std::runtime_error(std::string("GREETING_WINDOWS is not DIR|LOADER|HOME[|client|server]: ") + windows);
+        const std::string &dir = fields[0], &home = fields[2];
+        std::string which = fields.size() == 4 ? fields[3] : "";
+        if (which != "server") {
+            choice.client = dir + "/bin/Client.exe";
+            choice.test_client = dir + "/bin-testbuild/Client.exe";
+        }
+        if (which != "client") {
+            choice.server = dir + "/bin/Server.exe";
+            choice.test_server = dir + "/bin-testbuild/Server.exe";
+        }
+        choice.wine_loader = fields[1];
+        setenv("WINEPREFIX", (home + "/prefix").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        return choice;
+    }();
+    chosen = &programs;
+    return programs;
+}
+
+const ProgramsUnderTest *chosen_programs() { return chosen; }
 
 namespace {
 

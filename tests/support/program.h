@@ -15,15 +15,22 @@ struct Outcome {
     std::string err;
 };
 
-// A program under test: the build's own by default; GREETING_CLIENT,
-// GREETING_SERVER, GREETING_TEST_CLIENT and GREETING_TEST_SERVER in the
-// environment name others, such as the Windows builds. A path that ends in
-// .exe runs under the Wine loader that GREETING_WINE names.
-std::string program_path(const char *variable, const char *built);
-#define CLIENT_PATH program_path("GREETING_CLIENT", BUILT_CLIENT_PATH)
-#define SERVER_PATH program_path("GREETING_SERVER", BUILT_SERVER_PATH)
-#define TEST_CLIENT_PATH program_path("GREETING_TEST_CLIENT", BUILT_TEST_CLIENT_PATH)
-#define TEST_SERVER_PATH program_path("GREETING_TEST_SERVER", BUILT_TEST_SERVER_PATH)
+// The programs under test, chosen once per test process: the build's own
+// (BUILT, which each test program has compiled in), or a Windows build's,
+// run under Wine, when GREETING_WINDOWS="DIR|LOADER|HOME[|WHICH]" names one:
+// its programs in DIR/bin and DIR/bin-testbuild, Wine's LOADER, and the
+// prefix and temporary folder under HOME, which go into this process's
+// environment with Wine's diagnostics off. WHICH, "client" or "server",
+// takes that program alone from the Windows build, for a run of each
+// platform's program against the other's. A single variable, since test
+// discovery cannot carry a list.
+struct ProgramsUnderTest {
+    std::string client, server, test_client, test_server;
+    std::string wine_loader;  // empty unless a Windows build is chosen
+};
+const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built);
+// The choice made, for the harness's own use; null before the first.
+const ProgramsUnderTest *chosen_programs();
 
 // How a program's standard output pipe is made and read; the defaults are
 // the system's pipe, read as fast as it fills.

@@ -1,5 +1,5 @@
-// Windows programs under Wine: the settings of a run of one Windows build,
-// and the wineservers that hold such programs' sockets.
+// Windows programs under Wine: how one is run, and the wineservers that
+// hold such programs' sockets.
 #pragma once
 
 #include <string>
@@ -7,18 +7,12 @@
 
 #include <sys/types.h>
 
-// GREETING_WINDOWS="DIR|LOADER|HOME" stands for the settings of a run of the
-// Windows programs built in DIR: each program path, Wine's loader, and the
-// prefix and temporary folder under HOME, with Wine's diagnostics off. Put
-// into this process's environment once, before the first program path.
-void apply_windows_settings();
-
 // Whether PATH is a Windows program, run under Wine.
 bool runs_under_wine(const std::string &path);
 // The command that runs PATH: the path itself, or Wine's loader and the path.
 std::vector<std::string> command_for(const std::string &path);
 
-// Whether GREETING_WINE names the loader of 64-bit programs.
+// Whether the chosen Wine loader runs 64-bit programs.
 bool wine_loader_is_64_bit();
 
 // The wineservers running now: those of this process's WINEPREFIX, and
