@@ -38,7 +38,7 @@ int remaining_ms(Clock::time_point deadline)
 }  // namespace
 
 namespace {
-const ProgramsUnderTest *chosen = nullptr;
+std::atomic<const ProgramsUnderTest *> chosen{nullptr};  // every thread of a test may ask
 }
 
 const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built)
@@ -70,11 +70,11 @@ const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built)
         setenv("WINEDEBUG", "-all", 1);
         return choice;
     }();
-    chosen = &programs;
+    chosen.store(&programs);
     return programs;
 }
 
-const ProgramsUnderTest *chosen_programs() { return chosen; }
+const ProgramsUnderTest *chosen_programs() { return chosen.load(); }
 
 namespace {
 
