@@ -108,8 +108,6 @@ public:
     char buffer[16] = {};
 };
 
-int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
-int failed(winsock_layer::hostent *record) { return record == nullptr ? -1 : 0; }
 DWORD WINAPI does_nothing(LPVOID) { return 0; }
 
 // The loopback record looked up by address, through RESOLVER.
@@ -124,13 +122,7 @@ TEST_P(Faults, AnswerAsTheCallerExpects)
 {
     const FaultCase &row = GetParam();
     winsock_layer::set_faults(row.faults);
-    WSASetLastError(0);
-    int result = row.call(*this);
-    int code = WSAGetLastError();
-    EXPECT_EQ(result, row.result);
-    if (row.code != 0) {
-        EXPECT_EQ(code, row.code);
-    }
+    expect_row(row, *this);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,3 +51,23 @@ protected:
     SOCKET listener = INVALID_SOCKET;
     SOCKET client = INVALID_SOCKET;
 };
+
+// A call's result in the tables' terms: -1 for the call's failure result,
+// otherwise 0.
+inline int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
+// The lookups' record, whatever the platform's header calls it.
+using HostRecord = decltype(gethostbyname(""));
+inline int failed(HostRecord record) { return record == nullptr ? -1 : 0; }
+
+// Runs the call of a table's ROW on FIXTURE and checks its result and,
+// unless the row's code is 0, the last error after it.
+template <typename Row, typename Fixture> void expect_row(const Row &row, Fixture &fixture)
+{
+    WSASetLastError(0);
+    int result = row.call(fixture);
+    int code = WSAGetLastError();
+    EXPECT_EQ(result, row.result);
+    if (row.code != 0) {
+        EXPECT_EQ(code, row.code);
+    }
+}

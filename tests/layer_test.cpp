@@ -420,8 +420,7 @@ public:
     char buffer[16] = {};
 };
 
-int failed(SOCKET s) { return s == INVALID_SOCKET ? -1 : 0; }
-int failed(struct hostent *record) { return record == nullptr ? -1 : 0; }
+using ::failed;
 // A thread's end: -1 when none was started, otherwise 0 once it has ended
 // and its handle is closed.
 int failed(HANDLE thread)
@@ -460,13 +459,7 @@ TEST_P(Contract, RefusesAsWindowsDoes)
         GTEST_SKIP() << "Wine differs from Windows here: " << row.wine_differs;
     if (row.layer_only != nullptr && on_windows())
         GTEST_SKIP() << "a limit of the POSIX layer; Windows differs: " << row.layer_only;
-    WSASetLastError(0);
-    int result = row.call(*this);
-    int code = WSAGetLastError();
-    EXPECT_EQ(result, row.result);
-    if (row.code != 0) {
-        EXPECT_EQ(code, row.code);
-    }
+    expect_row(row, *this);
 }
 
 INSTANTIATE_TEST_SUITE_P(
