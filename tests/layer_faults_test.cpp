@@ -129,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
     SystemCalls, Faults,
     testing::Values(
         // Words that name no call fail none: no number of the call, one that
-        // is not a number, below 0 or past INT_MAX.
-        FaultCase{"FaultsThatNameNoCall", "posix.socket posix.socket: posix.socket:x posix.socket:-1 posix.socket:3000000000",
+        // is not a number, below 0 or past INT_MAX (each of the last two
+        // would name the first call if cut to an int).
+        FaultCase{"FaultsThatNameNoCall",
+                  "posix.socket posix.socket: posix.socket:x posix.socket:-4294967295 posix.socket:4294967297",
                   [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, 0, 0},
         // Making sockets.
         FaultCase{"SocketsRunOut", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,44 +38,41 @@ int remaining_ms(Clock::time_point deadline)
 
 }  // namespace
 
-namespace {
-std::atomic<const ProgramsUnderTest *> chosen{nullptr};  // every thread of a test may ask
-}
-
-const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built)
+const WindowsBuild *windows_build()
 {
-    static const ProgramsUnderTest programs = [&] {
-        ProgramsUnderTest choice = built;
+    static const std::unique_ptr<WindowsBuild> named = []() -> std::unique_ptr<WindowsBuild> {
         const char *windows = std::getenv("GREETING_WINDOWS");
         if (windows == nullptr || *windows == '\0')
-            return choice;
+            return nullptr;
         std::vector<std::string> fields;
         std::istringstream text(windows);
         for (std::string field; std::getline(text, field, '|');)
             fields.push_back(field);
         if (fields.size() < 3 || fields.size() > 4 || (fields.size() == 4 && fields[3] != "client" && fields[3] != "server"))
             throw std::runtime_error(std::string("GREETING_WINDOWS is not DIR|LOADER|HOME[|client|server]: ") + windows);
-        const std::string &dir = fields[0], &home = fields[2];
-        std::string which = fields.size() == 4 ? fields[3] : "";
-        if (which != "server") {
-            choice.client = dir + "/bin/Client.exe";
-            choice.test_client = dir + "/bin-testbuild/Client.exe";
-        }
-        if (which != "client") {
-            choice.server = dir + "/bin/Server.exe";
-            choice.test_server = dir + "/bin-testbuild/Server.exe";
-        }
-        choice.wine_loader = fields[1];
+        const std::string &home = fields[2];
         setenv("WINEPREFIX", (home + "/prefix").c_str(), 1);
         setenv("TMPDIR", (home + "/tmp").c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
-        return choice;
+        return std::make_unique<WindowsBuild>(WindowsBuild{fields[0], fields[1], fields.size() == 4 ? fields[3] : ""});
     }();
-    chosen.store(&programs);
-    return programs;
+    return named.get();
 }
 
-const ProgramsUnderTest *chosen_programs() { return chosen.load(); }
+ProgramsUnderTest programs_under_test(const ProgramsUnderTest &built)
+{
+    ProgramsUnderTest programs = built;
+    const WindowsBuild *windows = windows_build();
+    if (windows != nullptr && windows->which != "server") {
+        programs.client = windows->dir + "/bin/Client.exe";
+        programs.test_client = windows->dir + "/bin-testbuild/Client.exe";
+    }
+    if (windows != nullptr && windows->which != "client") {
+        programs.server = windows->dir + "/bin/Server.exe";
+        programs.test_server = windows->dir + "/bin-testbuild/Server.exe";
+    }
+    return programs;
+}
 
 namespace {
 

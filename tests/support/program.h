@@ -15,22 +15,25 @@ struct Outcome {
     std::string err;
 };
 
-// The programs under test, chosen once per test process: the build's own
-// (BUILT, which each test program has compiled in), or a Windows build's,
-// run under Wine, when GREETING_WINDOWS="DIR|LOADER|HOME[|WHICH]" names one:
-// its programs in DIR/bin and DIR/bin-testbuild, Wine's LOADER, and the
-// prefix and temporary folder under HOME, which go into this process's
-// environment with Wine's diagnostics off. WHICH, "client" or "server",
-// takes that program alone from the Windows build, for a run of each
-// platform's program against the other's. A single variable, since test
-// discovery cannot carry a list.
+// The Windows build whose programs are under test, when
+// GREETING_WINDOWS="DIR|LOADER|HOME[|WHICH]" names one: its programs in
+// DIR/bin and DIR/bin-testbuild, run by Wine's LOADER in the prefix and
+// temporary folder under HOME, which go into this process's environment
+// with Wine's diagnostics off. WHICH, "client" or "server", takes that
+// program alone from it, for a run of each platform's program against the
+// other's. A single variable, since test discovery cannot carry a list.
+// Read once per process; null when none is named.
+struct WindowsBuild {
+    std::string dir, loader, which;
+};
+const WindowsBuild *windows_build();
+
+// The programs under test: the build's own (BUILT, which each test program
+// has compiled in), or those that the Windows build stands in for.
 struct ProgramsUnderTest {
     std::string client, server, test_client, test_server;
-    std::string wine_loader;  // empty unless a Windows build is chosen
 };
-const ProgramsUnderTest &programs_under_test(const ProgramsUnderTest &built);
-// The choice made, for the harness's own use; null before the first.
-const ProgramsUnderTest *chosen_programs();
+ProgramsUnderTest programs_under_test(const ProgramsUnderTest &built);
 
 // How a program's standard output pipe is made and read; the defaults are
 // the system's pipe, read as fast as it fills.

@@ -6,8 +6,9 @@
 
 inline const ProgramsUnderTest &programs()
 {
-    return programs_under_test(
-        {BUILT_CLIENT_PATH, BUILT_SERVER_PATH, BUILT_TEST_CLIENT_PATH, BUILT_TEST_SERVER_PATH, ""});
+    static const ProgramsUnderTest chosen =
+        programs_under_test({BUILT_CLIENT_PATH, BUILT_SERVER_PATH, BUILT_TEST_CLIENT_PATH, BUILT_TEST_SERVER_PATH});
+    return chosen;
 }
 #define CLIENT_PATH (programs().client)
 #define SERVER_PATH (programs().server)

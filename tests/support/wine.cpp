@@ -18,16 +18,16 @@ std::vector<std::string> command_for(const std::string &path)
 {
     if (!runs_under_wine(path))
         return {path};
-    const ProgramsUnderTest *programs = chosen_programs();
-    if (programs == nullptr || programs->wine_loader.empty())
+    const WindowsBuild *windows = windows_build();
+    if (windows == nullptr)
         throw std::runtime_error("GREETING_WINDOWS names no Wine loader for " + path);
-    return {programs->wine_loader, path};
+    return {windows->loader, path};
 }
 
 bool wine_loader_is_64_bit()
 {
-    const ProgramsUnderTest *programs = chosen_programs();
-    return programs != nullptr && programs->wine_loader.find("64") != std::string::npos;
+    const WindowsBuild *windows = windows_build();
+    return windows != nullptr && windows->loader.find("64") != std::string::npos;
 }
 
 Wineservers find_wineservers()

@@ -132,7 +132,9 @@ u_short free_port()
 }
 
 // Waits until something holds PORT: a bind to it is then refused. A probe
-// connection would take one of the server's three.
+// connection would take one of the server's three. The server may still be
+// between its bind and its listen: its first client is refused then, and
+// tries again (refused tries take none of the three).
 bool wait_until_bound(u_short port)
 {
     for (int tries = 0; tries < 600; tries++) {
@@ -141,13 +143,46 @@ bool wait_until_bound(u_short port)
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bool taken = bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0;
         closesocket(s);
-        if (taken) {
-            Sleep(300);  // from its bind to its listen
+        if (taken)
             return true;
-        }
         Sleep(100);
     }
     return false;
+}
+
+const std::string REFUSED = "Error 10061: cannot connect to server\r\n";
+
+// The first client of a server that is bound: run again while it is
+// refused, since the server may not listen yet.
+std::string run_first(const std::string &client, const std::string &arguments, int *status)
+{
+    std::string out;
+    for (int tries = 0; tries < 300; tries++) {
+        out = run(client, arguments, status);
+        if (out != REFUSED)
+            break;
+        Sleep(100);
+    }
+    return out;
+}
+
+// The same for a raw peer: a socket connected to PORT, with a new socket
+// for each try, as a failed connect leaves its socket unfit for another;
+// INVALID_SOCKET when it is never taken.
+SOCKET connect_first(u_short port)
+{
+    struct sockaddr_in address = loopback(port);
+    for (int tries = 0; tries < 300; tries++) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0)
+            return s;
+        bool refused = WSAGetLastError() == WSAECONNREFUSED;
+        closesocket(s);
+        if (!refused)
+            break;
+        Sleep(100);
+    }
+    return INVALID_SOCKET;
 }
 
 const std::string CONNECTED = "You are connected to the server\r\n";
@@ -176,7 +211,8 @@ void three_clients(const std::string &server, const std::string &client)
     expect(wait_until_bound(port), "Server.exe listens");
     for (int i = 0; i < 3; i++) {
         int status = 0;
-        std::string out = run(client, "127.0.0.1 " + std::to_string(port), &status);
+        std::string arguments = "127.0.0.1 " + std::to_string(port);
+        std::string out = i == 0 ? run_first(client, arguments, &status) : run(client, arguments, &status);
         expect(out == ANSWERED, "client " + std::to_string(i) + " prints the answer", out);
         expect(status == 0, "client " + std::to_string(i) + " ends with status 0");
     }
@@ -196,9 +232,8 @@ void complaint(const std::string &server, const std::string &client)
     if (started.process == nullptr)
         return;
     // A peer of our own, on raw Windows Sockets: a wrong greeting.
-    SOCKET peer = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = loopback(port);
-    expect(connect(peer, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0, "the peer connects");
+    SOCKET peer = connect_first(port);
+    expect(peer != INVALID_SOCKET, "the peer connects");
     send(peer, "hello\\x\0", 9, 0);
     char answer[64];
     int got = recv(peer, answer, sizeof answer, 0);
@@ -220,7 +255,7 @@ void refused(const std::string &client)
 {
     int status = 0;
     std::string out = run(client, "127.0.0.1 " + std::to_string(free_port()), &status);
-    expect(out == "Error 10061: cannot connect to server\r\n", "a refused port is reported", out);
+    expect(out == REFUSED, "a refused port is reported", out);
     expect(status == 1, "a refused port ends with status 1");
 }
 
