@@ -119,35 +119,59 @@ struct sockaddr_in loopback(u_short port)
     return address;
 }
 
-// A port that nothing is bound to now: the one the system gives for port 0.
+// A port that nothing is bound to now, below the ephemeral ranges of Linux
+// (from 32768) and of Windows (from 49152): a port the system picks for
+// port 0 is one that any connection on the machine may take next.
 u_short free_port()
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = loopback(0);
-    int length = sizeof address;
-    bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<struct sockaddr *>(&address), &length);
-    closesocket(s);
-    return ntohs(address.sin_port);
+    static unsigned next = 20000 + GetCurrentProcessId() % 8000;
+    for (int tries = 0; tries < 1000; tries++) {
+        u_short port = static_cast<u_short>(20000 + next++ % 10000);
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in address = loopback(port);
+        bool free = bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0;
+        closesocket(s);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 // Waits until something holds PORT: a bind to it is then refused. A probe
 // connection would take one of the server's three. The server may still be
 // between its bind and its listen: its first client is refused then, and
-// tries again (refused tries take none of the three).
-bool wait_until_bound(u_short port)
+// tries again (refused tries take none of the three). False when SERVER
+// has ended, as it does when it cannot bind.
+bool wait_until_bound(u_short port, const Started &server)
 {
-    for (int tries = 0; tries < 600; tries++) {
+    for (int tries = 0; tries < 600 && WaitForSingleObject(server.process, 0) != WAIT_OBJECT_0; tries++) {
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
         struct sockaddr_in address = loopback(port);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
         bool taken = bind(s, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0;
         closesocket(s);
         if (taken)
-            return true;
+            return WaitForSingleObject(server.process, 0) != WAIT_OBJECT_0;  // not held by another
         Sleep(100);
     }
     return false;
+}
+
+// SERVER started on a free port, once it holds it; another port when
+// something took the first one before the Server could. Its process is
+// null when it never held one.
+Started start_server(const std::string &server, u_short *port)
+{
+    for (int attempt = 0; attempt < 5; attempt++) {
+        *port = free_port();
+        Started started = start(server, std::to_string(*port));
+        if (started.process == nullptr || wait_until_bound(*port, started))
+            return started;
+        int status = 0;
+        std::string out = finish(started, &status);
+        std::printf("note: the Server could not hold port %u, another is tried: %s", *port, out.c_str());
+    }
+    return {};
 }
 
 const std::string REFUSED = "Error 10061: cannot connect to server\r\n";
@@ -203,12 +227,11 @@ bool is_report(const std::string &text)
 
 void three_clients(const std::string &server, const std::string &client)
 {
-    u_short port = free_port();
-    Started started = start(server, std::to_string(port));
-    expect(started.process != nullptr, "Server.exe starts");
+    u_short port = 0;
+    Started started = start_server(server, &port);
+    expect(started.process != nullptr, "Server.exe starts and holds its port");
     if (started.process == nullptr)
         return;
-    expect(wait_until_bound(port), "Server.exe listens");
     for (int i = 0; i < 3; i++) {
         int status = 0;
         std::string arguments = "127.0.0.1 " + std::to_string(port);
@@ -226,9 +249,9 @@ void three_clients(const std::string &server, const std::string &client)
 
 void complaint(const std::string &server, const std::string &client)
 {
-    u_short port = free_port();
-    Started started = start(server, std::to_string(port));
-    expect(started.process != nullptr && wait_until_bound(port), "Server.exe listens");
+    u_short port = 0;
+    Started started = start_server(server, &port);
+    expect(started.process != nullptr, "Server.exe starts and holds its port");
     if (started.process == nullptr)
         return;
     // A peer of our own, on raw Windows Sockets: a wrong greeting.
