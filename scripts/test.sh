@@ -57,7 +57,7 @@ windows_build() {
     # Wine's temporary files (its wineserver's folder among them) in the
     # build folder too, removed with the stage's wineserver.
     mkdir -p "build-$1/wine/tmp"
-    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$PWD/build-$1/wine/prefix;TMPDIR=$PWD/build-$1/wine/tmp;WINEDEBUG=-all;$2")
+    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=$PWD/tests/wine_run.sh;$PWD/build-$1/wine/prefix;$PWD/build-$1/wine/tmp;$2")
   fi
   cmake --preset "$1" "${strict[@]}" "${emulator[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs" >/dev/null

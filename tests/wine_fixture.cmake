@@ -39,8 +39,17 @@ elseif(ACTION STREQUAL "run")
   else()
     string(REPLACE "," ";" arguments "${ARGUMENTS}")
   endif()
-  execute_process(COMMAND "${LOADER}" "${PROGRAM}" ${arguments} OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
-                  RESULT_VARIABLE status)
+  # Wine itself, under load, now and then dies of SIGSEGV as a short program
+  # ends (a Windows program's own fault ends with a Windows status, never a
+  # signal): such a run is made again, up to three times, with a note.
+  foreach(attempt 1 2 3)
+    execute_process(COMMAND "${LOADER}" "${PROGRAM}" ${arguments} OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
+                    RESULT_VARIABLE status)
+    if(NOT status MATCHES "Segmentation")
+      break()
+    endif()
+    message("note: Wine died of SIGSEGV (attempt ${attempt} of 3); the run is made again")
+  endforeach()
   file(READ "${log}" output)
   file(REMOVE "${log}" "${log}.err")
   message("${output}")
