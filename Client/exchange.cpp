@@ -22,7 +22,10 @@ SOCKET connect_to(const char *host, u_short port)
     server.sin_family = AF_INET;
     // An IPv4 address is 4 bytes, whatever length the record claims.
     std::size_t address_length = server_host->h_length < 0 ? 0 : static_cast<std::size_t>(server_host->h_length);
-    std::memcpy(&server.sin_addr, server_host->h_addr_list[0], std::min(address_length, sizeof server.sin_addr));
+    // Byte by byte: MinGW-w64's headers mark memcpy deprecated, which the
+    // UCRT and cl.exe do not.
+    std::copy_n(server_host->h_addr_list[0], std::min(address_length, sizeof server.sin_addr),
+                reinterpret_cast<char *>(&server.sin_addr));
     server.sin_port = htons(port);
 
     // Windows refuses port 0 as no valid destination; Wine and Linux try it

@@ -9,7 +9,10 @@
 #
 # Every stage runs, also after another failed; a summary at the end names
 # each stage's verdict, the tests that failed and how to rerun just those.
-# The status is 0 only when every stage passed.
+# The status is 0 only when every stage passed. Each configure and build
+# writes its output to build.log in its folder; when one fails, what the
+# compiler or CMake said is printed. Every Windows run uses one Wine
+# prefix, in build-wine/.
 # The stages are functions that run_stage calls, which shellcheck cannot see.
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -17,6 +20,7 @@ cd "$(dirname "$0")/.."
 source scripts/tools.sh
 
 strict=(-DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+wine_home=$PWD/build-wine
 stages=()
 verdicts=()
 failed_tests=()
@@ -40,6 +44,44 @@ run_stage() {
   fi
 }
 
+# logged DIR COMMAND [ARGUMENT...]: runs a configure or build with its
+# output in DIR/build.log; on failure prints from the first error on (or the
+# log's end), so that a red stage says why.
+logged() {
+  local log=$1/build.log status=0 first
+  shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >>"$log" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then
+    first=$(grep -n -m1 -E '^FAILED:|CMake Error|error:' "$log" | cut -d: -f1 || true)
+    echo "--- $*: status $status; from $log:"
+    if [ -n "$first" ]; then
+      tail -n "+$first" "$log" | head -n 60
+    else
+      tail -n 40 "$log"
+    fi
+  fi
+  return "$status"
+}
+
+# configure_and_build DIR CONFIGURE-ARGUMENT...: a fresh log, the configure,
+# then the build.
+configure_and_build() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  : >"$dir/build.log"
+  logged "$dir" cmake "$@"
+  logged "$dir" cmake --build "$dir" -j "$jobs"
+}
+
+# wine_fixture start|stop: the run's prefix made and its wineserver started,
+# as build-test's own fixture does, or that wineserver ended.
+wine_fixture() {
+  cmake "-DACTION=$1" "-DHOME_DIR=$wine_home" -DLOADER=/usr/lib/wine/wine -DWINESERVER="$(command -v wineserver)" \
+    -P tests/wine_fixture.cmake
+}
+
 # ctest_in DIR [ARGUMENT...]: runs DIR's tests; a failure leaves DIR's list
 # of failed tests for the summary.
 ctest_in() {
@@ -50,38 +92,33 @@ ctest_in() {
 
 # windows_build PRESET [LOADER]: with Wine's LOADER as the emulator, the
 # build registers the tests that a Windows host runs (the layer's tests,
-# the native exchange), in a Wine prefix of the build folder's own.
+# the native exchange), in the run's Wine prefix.
 windows_build() {
   local emulator=()
   if [ -n "${2:-}" ]; then
-    # Wine's temporary files (its wineserver's folder among them) in the
-    # build folder too, removed with the stage's wineserver.
-    mkdir -p "build-$1/wine/tmp"
-    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=$PWD/tests/wine_run.sh;$PWD/build-$1/wine/prefix;$PWD/build-$1/wine/tmp;$2")
+    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=$PWD/tests/wine_run.sh;$wine_home/prefix;$wine_home/tmp;$2")
   fi
-  cmake --preset "$1" "${strict[@]}" "${emulator[@]}" >/dev/null
-  cmake --build --preset "$1" -j "$jobs" >/dev/null
+  mkdir -p "build-$1"
+  : >"build-$1/build.log"
+  logged "build-$1" cmake --preset "$1" "${strict[@]}" "${emulator[@]}"
+  logged "build-$1" cmake --build --preset "$1" -j "$jobs"
 }
 
-# What the Windows job's test step runs, under Wine; its wineserver ends
-# with the stage.
+# What the Windows job's test step runs, under Wine, with the prefix made
+# and a wineserver started before the tests are listed; the wineserver
+# ends with the stage.
 windows_host_tests() {
   local status=0
+  wine_fixture start
   ctest_in "build-$1" || status=$?
-  local wine=("WINEPREFIX=$PWD/build-$1/wine/prefix" "TMPDIR=$PWD/build-$1/wine/tmp")
-  env "${wine[@]}" wineserver -k 2>/dev/null || true
-  env "${wine[@]}" wineserver -w 2>/dev/null || true
-  # Emptied, and kept for a later ctest there, which needs it.
-  rm -rf "build-$1/wine/tmp"
-  mkdir -p "build-$1/wine/tmp"
+  wine_fixture stop
   return "$status"
 }
 
 posix_tests() {
   local dir=$1 sanitize=$2
   shift 2
-  cmake -S . -B "$dir" -DSANITIZE="$sanitize" "${strict[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" >/dev/null
+  configure_and_build "$dir" -S . -B "$dir" -DSANITIZE="$sanitize" "${strict[@]}" "$@"
   ctest_in "$dir"
 }
 
@@ -100,9 +137,8 @@ workflow_files() {
 }
 
 fuzz_targets() {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DSANITIZE=address,undefined \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-  cmake --build build-fuzz -j "$jobs" >/dev/null
+  CC=clang CXX=clang++ configure_and_build build-fuzz -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF \
+    -DSANITIZE=address,undefined -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
   ctest_in build-fuzz -L fuzz
 }
 
@@ -114,6 +150,9 @@ for dir in "${test_dirs[@]}"; do
 done
 
 windows_builds=()
+# The Clang build over MinGW-w64's files stands in for cl.exe's warnings:
+# built, never run.
+run_stage "Windows build: windows-clang-x64 (cl.exe's warnings, the tests too)" windows_build windows-clang-x64
 for preset in windows-x86:/usr/lib/wine/wine windows-x64:/usr/lib/wine/wine64 windows-clang-cl-x86: windows-clang-cl-x64:; do
   loader=${preset#*:}
   preset=${preset%%:*}
@@ -125,7 +164,8 @@ for preset in windows-x86:/usr/lib/wine/wine windows-x64:/usr/lib/wine/wine64 wi
 done
 
 windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
-run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows"
+run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows" \
+  "-DWINE_HOME=$wine_home"
 run_stage "tests in build-test-asan (sanitizers: address,undefined)" posix_tests build-test-asan address,undefined
 run_stage "tests in build-test-tsan (sanitizers: thread)" posix_tests build-test-tsan thread
 run_stage "reproducible builds: programs and packages built twice, compared byte for byte" \

@@ -2,6 +2,7 @@
 #include <winsock.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -161,6 +162,15 @@ TEST_F(SocketLayer, FindsTheLoopbackRecordByAddress)
 // Lookups of records far larger than 8 KiB, run only with the private
 // /etc/hosts of tests/private_hosts.sh. A record is as large as its names
 // and addresses make it, whatever their number.
+// A record's first address. Byte by byte: MinGW-w64's headers mark memcpy
+// as the UCRT's deprecations would, which cl.exe does not.
+struct in_addr first_address(const struct hostent *record)
+{
+    struct in_addr first;
+    std::copy_n(record->h_addr_list[0], sizeof first, reinterpret_cast<char *>(&first));
+    return first;
+}
+
 struct LookupCase {
     const char *name;
     std::string host;  // looked up by name, or by address when it is dotted
@@ -189,9 +199,7 @@ TEST_P(PrivateHosts, LooksUpRecordsOfAnySize)
     while (record->h_addr_list[count] != nullptr)
         count++;
     EXPECT_EQ(count, row.addresses);
-    struct in_addr first;
-    std::memcpy(&first, record->h_addr_list[0], 4);
-    EXPECT_STREQ(inet_ntoa(first), row.first);
+    EXPECT_STREQ(inet_ntoa(first_address(record)), row.first);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,16 +236,13 @@ TEST_F(PrivateHostsOwnName, IsWhatTheEmptyNameAndNoNameFind)
     struct hostent *record = gethostbyname(own);
     ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
     std::string name = record->h_name;
-    struct in_addr first;
-    std::memcpy(&first, record->h_addr_list[0], 4);
-    std::string own_address = inet_ntoa(first);
+    std::string own_address = inet_ntoa(first_address(record));
 
     for (const char *none : {"", static_cast<const char *>(nullptr)}) {
         record = gethostbyname(none);
         ASSERT_NE(record, nullptr) << "error " << WSAGetLastError();
         EXPECT_EQ(record->h_name, name);
-        std::memcpy(&first, record->h_addr_list[0], 4);
-        EXPECT_EQ(inet_ntoa(first), own_address);
+        EXPECT_EQ(inet_ntoa(first_address(record)), own_address);
     }
 }
 
@@ -283,10 +288,10 @@ TEST_F(SocketLayer, SendToAVanishedPeerGivesAnErrorNotASignal)
 
 // Runs CALL on another thread, closes the socket that it blocks on, and
 // gives what the call returned; RESCUE unblocks it when the close did not.
-template <typename Call, typename Rescue> int result_after_close(SOCKET closed, Call call, Rescue rescue)
+template <typename Call, typename Rescue> auto result_after_close(SOCKET closed, Call call, Rescue rescue)
 {
     std::atomic<bool> done{false};
-    int result = 0;
+    decltype(call()) result{};
     std::thread blocked([&] {
         result = call();
         done = true;
@@ -325,14 +330,14 @@ TEST_F(SocketLayer, CloseEndsAnAcceptBlockedOnTheSocket)
     SOCKET first = accept(s, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
     ASSERT_NE(first, INVALID_SOCKET);
     auto blocked_accept = [&] {
-        return static_cast<int>(accept(s, reinterpret_cast<struct sockaddr *>(&peer), &peer_length));
+        return accept(s, reinterpret_cast<struct sockaddr *>(&peer), &peer_length);
     };
     SOCKET another = socket(AF_INET, SOCK_STREAM, 0);
     auto connect_another = [&] {
         struct sockaddr_in local = address;
         connect(another, reinterpret_cast<struct sockaddr *>(&local), sizeof local);
     };
-    EXPECT_EQ(result_after_close(s, blocked_accept, connect_another), static_cast<int>(INVALID_SOCKET));
+    EXPECT_EQ(result_after_close(s, blocked_accept, connect_another), INVALID_SOCKET);
 }
 
 // The layer's contract, call by call: what each call answers for arguments
@@ -433,7 +438,11 @@ int failed(HANDLE thread)
 }
 // A handle value that no thread was ever given.
 HANDLE no_thread() { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5ca1ab1e)); }
-DWORD WINAPI returns_parameter(LPVOID parameter) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter)); }
+// The code that PARAMETER points to, or 0 without one.
+DWORD WINAPI returns_parameter(LPVOID parameter)
+{
+    return parameter == nullptr ? 0 : *static_cast<const DWORD *>(parameter);
+}
 
 // Starts as many threads as the layer's table holds and then one more; the
 // last error is that of the one more. Each ends at once, but its handle
@@ -486,6 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                          WSACleanup();
                          return failed(c.fresh());
                      }, 0, 0},
+        // bind, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-bind
         ContractCase{"BindAfterCleanup", [](Contract &c) {
                          SOCKET s = c.after_cleanup();
                          return bind(s, c.loopback_address(), sizeof c.any);
@@ -496,11 +506,13 @@ INSTANTIATE_TEST_SUITE_P(
                          WSACleanup();
                          return failed(gethostbyname("127.0.0.1"));
                      }, -1, WSANOTINITIALISED},
+        // gethostbyaddr, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostbyaddr
         ContractCase{"AddressLookupAfterCleanup", [](Contract &) {
                          WSACleanup();
                          auto address = inet_addr("127.0.0.1");
                          return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET));
                      }, -1, WSANOTINITIALISED, "Wine 8 looks the address up all the same"},
+        // gethostname, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostname
         ContractCase{"HostNameAfterCleanup", [](Contract &c) {
                          WSACleanup();
                          return gethostname(c.buffer, static_cast<int>(sizeof c.buffer));
@@ -548,8 +560,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContractCase{"BindWithAShortAddress", [](Contract &c) {
                          return bind(c.fresh(), c.loopback_address(), sizeof c.any - 1);
                      }, SOCKET_ERROR, WSAEFAULT},
+        // connect, WSAEFAULT for a name or length not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-connect
         ContractCase{"ConnectWithoutAddress", [](Contract &c) { return connect(c.fresh(), nullptr, sizeof c.any); },
                      SOCKET_ERROR, WSAEFAULT, "Wine 8 reads the missing address and faults"},
+        // connect, WSAEFAULT for a name or length not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-connect
         ContractCase{"ConnectWithAShortAddress", [](Contract &c) {
                          return connect(c.fresh(), c.loopback_address(), sizeof c.any - 1);
                      }, SOCKET_ERROR, WSAEFAULT, "Wine 8 answers 10049 for a short address"},
@@ -558,6 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                          c.any.sin_family = 12345;
                          return bind(c.fresh(), reinterpret_cast<struct sockaddr *>(&c.any), sizeof c.any);
                      }, SOCKET_ERROR, WSAEAFNOSUPPORT},
+        // accept, WSAEFAULT for an addrlen not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-accept
         ContractCase{"AcceptWithRoomButNoLength", [](Contract &c) {
                          c.connect_client();
                          struct sockaddr_in peer;
@@ -647,6 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
                          auto address = inet_addr("127.0.0.1");
                          return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, 12345));
                      }, -1, WSAEAFNOSUPPORT},
+        // gethostbyaddr, WSAEFAULT for a len too small: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostbyaddr
         ContractCase{"AddressLookupTooShort", [](Contract &) {
                          auto address = inet_addr("127.0.0.1");
                          return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 3, AF_INET));
@@ -723,9 +739,10 @@ DWORD WINAPI waits_for_flag(LPVOID flag)
 
 TEST(ThreadServices, GiveExitCodesAfterTheThreadsEnded)
 {
+    DWORD forty_two = 42;
     HANDLE threads[3] = {
         CreateThread(NULL, 1000, exits_with_seven, NULL, 0, NULL),
-        CreateThread(NULL, 1000, returns_parameter, reinterpret_cast<LPVOID>(42), 0, NULL),
+        CreateThread(NULL, 1000, returns_parameter, &forty_two, 0, NULL),
         CreateThread(NULL, 1000, uses_64_kib_of_stack, NULL, 0, NULL),
     };
     for (HANDLE thread : threads)
@@ -766,7 +783,9 @@ TEST(ThreadServices, WaitForAnyNamesAnEndedThreadAndWaitForAllTheirEnd)
 }
 
 // Windows refuses a wait for all with the same handle twice; Wine, our
-// stand-in for it, does not.
+// stand-in for it, does not. The array "may not contain multiple copies of
+// the same handle", and no code is documented, so only the refusal counts:
+// https://learn.microsoft.com/windows/win32/api/synchapi/nf-synchapi-waitformultipleobjects
 TEST(ThreadServices, WaitForAllRefusesTheSameHandleTwice)
 {
     if (under_wine())
@@ -775,21 +794,17 @@ TEST(ThreadServices, WaitForAllRefusesTheSameHandleTwice)
     ASSERT_NE(thread, nullptr);
     HANDLE twice[2] = {thread, thread};
     EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, INFINITE), WAIT_FAILED);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
     EXPECT_TRUE(CloseHandle(thread));
 }
 
-// A thread that the thread services did not start ends there too.
+// A thread that the thread services did not start ends there too. That it
+// never returns is the declaration's promise, which the compilers hold the
+// layer to.
 TEST(ThreadServices, ExitThreadEndsAThreadTheyDidNotStart)
 {
-    std::atomic<bool> went_on{false};
-    std::thread other([&] {
-        ExitThread(3);
-        went_on = true;
-    });
+    std::thread other(ExitThread, 3);
     other.join();
-    EXPECT_FALSE(went_on);
 }
 
 TEST(ThreadServices, WaitFailsAtOnceForAHandleWithoutAThread)

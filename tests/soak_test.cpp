@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
 #include "support/peers.h"
 #include "support/servers.h"
 #include "support/texts.h"
@@ -197,13 +198,14 @@ std::string soak_run(unsigned seed)
 // endless ones.
 bool setting(const char *name, unsigned lowest, unsigned highest, unsigned fallback, unsigned *value)
 {
-    const char *text = std::getenv(name);
-    if (text == nullptr || *text == '\0') {
+    const std::string given = environment(name);
+    const char *text = given.c_str();
+    if (given.empty()) {
         *value = fallback;
         return true;
     }
     unsigned long long read = 0;
-    const char *end = text + std::strlen(text);
+    const char *end = text + given.size();
     auto [stop, error] = std::from_chars(text, end, read);
     if (error != std::errc() || stop != end || read < lowest || read > highest) {
         ADD_FAILURE() << name << "=" << text << " is not a number from " << lowest << " to " << highest;
@@ -218,9 +220,9 @@ bool setting(const char *name, unsigned lowest, unsigned highest, unsigned fallb
 std::string replay_command(unsigned seed)
 {
     std::string command;
-    const char *windows = std::getenv("GREETING_WINDOWS");
-    if (windows != nullptr && *windows != '\0')
-        command += std::string("GREETING_WINDOWS='") + windows + "' ";
+    const std::string windows = environment("GREETING_WINDOWS");
+    if (!windows.empty())
+        command += "GREETING_WINDOWS='" + windows + "' ";
     command += "SOAK_SEED=" + std::to_string(seed) + " SOAK_RUNS=1 ";
     char self[4096] = {};
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -1,5 +1,5 @@
 # ACTION=start makes the tests' Wine prefix under HOME_DIR; ACTION=run runs
-# PROGRAM under LOADER there, its tests chosen by FILTER (or with ARGUMENTS); ACTION=stop ends
+# PROGRAM under LOADER there, its tests chosen by FILTER; ACTION=stop ends
 # its wineserver and removes what Wine left in the tests' temporary folder.
 set(ENV{WINEPREFIX} "${HOME_DIR}/prefix")
 set(ENV{WINEDEBUG} "-all")
@@ -32,13 +32,7 @@ elseif(ACTION STREQUAL "run")
   # Through files: Wine's own helper processes, started by the program,
   # inherit its output and would hold a pipe open after it ended.
   set(log "${HOME_DIR}/tmp/${NAME}.log")
-  # The program's arguments: a GoogleTest filter, or ARGUMENTS separated by
-  # commas.
-  if(DEFINED FILTER)
-    set(arguments "--gtest_filter=${FILTER}")
-  else()
-    string(REPLACE "," ";" arguments "${ARGUMENTS}")
-  endif()
+  set(arguments "--gtest_filter=${FILTER}")
   # Wine itself, under load, now and then dies of SIGSEGV as a short program
   # ends (a Windows program's own fault ends with a Windows status, never a
   # signal): such a run is made again, up to three times, with a note.

@@ -9,9 +9,10 @@ find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 find_program(READOBJ NAMES llvm-readobj-14 llvm-readobj HINTS /usr/lib/llvm-14/bin REQUIRED)
 find_program(STRINGS strings REQUIRED)
 
-# A prefix and a temporary folder of the tests' own; the fixture makes the
-# prefix once and stops its wineserver at the end, so nothing outlives the run.
-set(WINE_HOME ${CMAKE_CURRENT_BINARY_DIR}/wine)
+# A prefix and a temporary folder of the tests' own (the test command gives
+# every stage the same one); the fixture makes the prefix once and stops its
+# wineserver at the end, so nothing outlives the run.
+set(WINE_HOME ${CMAKE_CURRENT_BINARY_DIR}/wine CACHE PATH "The Windows tests' Wine prefix and temporary folder")
 set(WINE_ENV "WINEPREFIX=${WINE_HOME}/prefix" "WINEDEBUG=-all" "TMPDIR=${WINE_HOME}/tmp")
 set(WINE_FIXTURE ${CMAKE_CURRENT_SOURCE_DIR}/wine_fixture.cmake)
 add_test(NAME wine.start
@@ -99,14 +100,9 @@ foreach(DIR ${WINDOWS_BUILDS})
   if(windows_WINDOWS_LAYER_TESTS)
     set(run_layer ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
                   -DPROGRAM=${DIR}/bin/layer_test.exe)
-    add_wine_test(${NAME}.layer 120 COMMAND ${run_layer} -DNAME=${NAME}.layer -DFILTER=* -P ${WINE_FIXTURE})
-    # The native exchange driver, run as on a Windows host; Windows paths
-    # through Wine's drive Z:.
-    add_wine_test(${NAME}.exchange 300
-      COMMAND ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
-              -DPROGRAM=${DIR}/bin/exchange_driver.exe -DNAME=${NAME}.exchange
-              -DARGUMENTS=Z:${DIR}/bin/Server.exe,Z:${DIR}/bin/Client.exe -P ${WINE_FIXTURE}
-      PROPERTIES RESOURCE_LOCK wine-exchange)
+    # The layer's tests and the native exchange run in the build's own
+    # folder, as a Windows host runs them; here only their private-hosts
+    # half, which needs this build's namespace helper.
     add_wine_test(${NAME}.layer.private-hosts 120
       COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer ${run_layer} -DNAME=${NAME}.layer.private-hosts
               -DFILTER=*PrivateHosts* -P ${WINE_FIXTURE})

@@ -1,5 +1,7 @@
 #include "support/backstops.h"
 
+#include "support/environment.h"
+
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -14,12 +16,12 @@ namespace {
 int scale()
 {
     static const int read = [] {
-        const char *text = std::getenv("GREETING_TEST_TIME_SCALE");
-        if (text == nullptr || *text == '\0')
+        const std::string text = environment("GREETING_TEST_TIME_SCALE");
+        if (text.empty())
             return 1;
         int value = 0;
-        const char *end = text + std::strlen(text);
-        auto [stop, error] = std::from_chars(text, end, value);
+        const char *end = text.data() + text.size();
+        auto [stop, error] = std::from_chars(text.data(), end, value);
         if (error != std::errc() || stop != end || value < 1 || value > 100)
             throw std::runtime_error(std::string("GREETING_TEST_TIME_SCALE=") + text +
                                      " is not a whole number from 1 to 100");

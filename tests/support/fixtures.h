@@ -3,12 +3,13 @@
 // remember to leave it out.
 #pragma once
 
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
+
 // The private /etc/hosts of tests/private_hosts.sh, which names its file in
 // GREETING_PRIVATE_HOSTS inside its mount namespace.
-#define SKIP_WITHOUT_PRIVATE_HOSTS()                         \
-    if (std::getenv("GREETING_PRIVATE_HOSTS") == nullptr) \
+#define SKIP_WITHOUT_PRIVATE_HOSTS()                  \
+    if (environment("GREETING_PRIVATE_HOSTS").empty()) \
     GTEST_SKIP() << "needs the private /etc/hosts of tests/private_hosts.sh"

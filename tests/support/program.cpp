@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "support/backstops.h"
+#include "support/environment.h"
 #include "support/wine.h"
 
 extern char **environ;
@@ -41,8 +42,8 @@ int remaining_ms(Clock::time_point deadline)
 const WindowsBuild *windows_build()
 {
     static const std::unique_ptr<WindowsBuild> named = []() -> std::unique_ptr<WindowsBuild> {
-        const char *windows = std::getenv("GREETING_WINDOWS");
-        if (windows == nullptr || *windows == '\0')
+        const std::string windows = environment("GREETING_WINDOWS");
+        if (windows.empty())
             return nullptr;
         std::vector<std::string> fields;
         std::istringstream text(windows);

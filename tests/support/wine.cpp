@@ -1,5 +1,6 @@
 #include "support/wine.h"
 
+#include "support/environment.h"
 #include "support/program.h"
 
 #include <cstdlib>
@@ -33,8 +34,7 @@ bool wine_loader_is_64_bit()
 Wineservers find_wineservers()
 {
     Wineservers servers;
-    const char *prefix = std::getenv("WINEPREFIX");
-    const std::string wanted = std::string("WINEPREFIX=") + (prefix != nullptr ? prefix : "");
+    const std::string wanted = "WINEPREFIX=" + environment("WINEPREFIX");
     DIR *processes = opendir("/proc");
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
         pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
