@@ -121,6 +121,17 @@ TEST_F(Client, ReportsARefusedConnection)
     EXPECT_EQ(run.status, 1);
 }
 
+// A connect that lands on its own socket, as the kernel's choice of a local
+// port now and then makes it where nothing listens, is no server.
+TEST_F(Client, RefusesAConnectionThatLandsOnItself)
+{
+    SKIP_UNDER_WINE(TEST_CLIENT_PATH, NO_FAULT_POINTS);
+    Outcome run = run_program(TEST_CLIENT_PATH, {"127.0.0.1", std::to_string(free_port())},
+                              {"PLATFORM_FAULTS=posix.connect-itself:1"});
+    EXPECT_EQ(run.out, "Error 10061: cannot connect to server\n");
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(Client, GivesUpOnASilentServerAfterTheReceiveBound)
 {
     ScriptedServer server(Script{{}, true});

@@ -28,6 +28,13 @@ if(ACTION STREQUAL "start")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the wineserver did not start (${status})")
   endif()
+  # Wine's own services too (winedevice and the like), which the first
+  # program would otherwise start holding its test's output open.
+  execute_process(COMMAND "${LOADER}" wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "Wine's services did not start (${status})")
+  endif()
 elseif(ACTION STREQUAL "run")
   # Through files: Wine's own helper processes, started by the program,
   # inherit its output and would hold a pipe open after it ended.

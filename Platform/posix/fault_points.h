@@ -48,6 +48,10 @@ constexpr FaultPoint POSIX_OPTION_READ = {"posix.getsockopt", ENOBUFS};
 constexpr FaultPoint POSIX_LOCAL_NAME = {"posix.getsockname", ENOBUFS};
 constexpr FaultPoint POSIX_ACCEPT = {"posix.accept4", EMFILE};
 constexpr FaultPoint POSIX_CONNECT = {"posix.connect", EINTR};
+// Not a failure: the connect lands on its own socket (bound first to the
+// address it connects to), as the kernel's choice of a local port now and
+// then makes it where nothing listens.
+constexpr FaultPoint POSIX_CONNECT_ITSELF = {"posix.connect-itself", EADDRINUSE};
 constexpr FaultPoint POSIX_POLL = {"posix.poll", EINTR};
 constexpr FaultPoint POSIX_SEND = {"posix.send", EINTR};
 constexpr FaultPoint POSIX_RECEIVE = {"posix.recv", EINTR};

@@ -400,15 +400,37 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     return accepted;
 }
 
+// Whether the connection's two ends are one: TCP's simultaneous open joins a
+// socket whose local port the kernel chose equal to the one it connects to.
+bool connected_to_itself(int fd)
+{
+    ::sockaddr_in local = {}, peer = {};
+    socklen_t local_length = sizeof local, peer_length = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &local_length) != 0 ||
+        ::getpeername(fd, reinterpret_cast<::sockaddr *>(&peer), &peer_length) != 0)
+        return false;
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 int connect(SOCKET s, const struct sockaddr *name, int namelen)
 {
     Use use(s);
     ::sockaddr_in address;
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
-    if (::connect(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) == 0 &&
-        !system_fault(POSIX_CONNECT))
-        return 0;
+    const auto *target = reinterpret_cast<const ::sockaddr *>(&address);
+    if (fault_point(POSIX_CONNECT_ITSELF) != 0)
+        ::bind(use.fd(), target, sizeof address);
+    if (::connect(use.fd(), target, sizeof address) == 0 && !system_fault(POSIX_CONNECT)) {
+        if (!connected_to_itself(use.fd()))
+            return 0;
+        // No server is there: refused, as Windows refuses a port where
+        // nothing listens, with the socket left unconnected again.
+        ::sockaddr unspecified = {};
+        unspecified.sa_family = AF_UNSPEC;
+        ::connect(use.fd(), &unspecified, sizeof unspecified);
+        return call_failed(use, ECONNREFUSED);
+    }
     if (errno == EINTR)
         return finish_interrupted_connect(use);
     return call_failed(use, errno);

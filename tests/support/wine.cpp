@@ -34,7 +34,8 @@ bool wine_loader_is_64_bit()
 Wineservers find_wineservers()
 {
     Wineservers servers;
-    const std::string wanted = "WINEPREFIX=" + environment("WINEPREFIX");
+    const std::string prefix = environment("WINEPREFIX");
+    const std::string wanted = "WINEPREFIX=" + prefix;
     DIR *processes = opendir("/proc");
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {
         pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
@@ -45,7 +46,7 @@ Wineservers find_wineservers()
         std::ifstream environ_file(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
         if (!environ_file.is_open())
             servers.hidden = true;
-        for (std::string variable; prefix != nullptr && std::getline(environ_file, variable, '\0');) {
+        for (std::string variable; !prefix.empty() && std::getline(environ_file, variable, '\0');) {
             if (variable == wanted)
                 servers.ours.push_back(pid);
         }
