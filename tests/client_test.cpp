@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
+#include "support/fixtures.h"
 #include "support/peers.h"
 #include "support/ports.h"
 #include "support/program_test.h"
@@ -139,6 +140,20 @@ TEST_F(Client, GivesUpOnASilentServerAfterTheReceiveBound)
     EXPECT_EQ(run.out, CONNECTED + "server says \n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(server.received(), GREETING);
+}
+
+// With lookups kept to the private /etc/hosts: a name of full-width letters
+// is not "localhost", whatever Windows' "best fit" would make of it.
+using PrivateHostsClient = ProgramTest;
+
+TEST_F(PrivateHostsClient, FindsNoHostByAFullWidthName)
+{
+    SKIP_WITHOUT_PRIVATE_HOSTS();
+    ScriptedServer server(Script{{ANSWER}});
+    const char *full_width_localhost = "\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54";
+    Outcome run = run_program(CLIENT_PATH, {full_width_localhost, std::to_string(server.port())});
+    EXPECT_EQ(run.out, "Error 11001: cannot resolve hostname\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 struct FailureCase {

@@ -42,13 +42,16 @@ TEST_P(ServerRefusedPort, ReportsTheBindFailureForAPortThatReadsAsZero)
     EXPECT_EQ(run.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PortTexts, ServerRefusedPort, testing::Values("0", "abc", "--help", "65536", "-0", ""));
+// Full-width digits are no digits, also where Windows' "best fit" would read
+// them as ASCII ones.
+INSTANTIATE_TEST_SUITE_P(PortTexts, ServerRefusedPort,
+                         testing::Values("0", "abc", "--help", "65536", "-0", "", "\uff12\uff16\uff10\uff13\uff19"));
 
 using ClientRefusedPort = ProgramTest;
 
 TEST_F(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
 {
-    for (const char *port : {"0", "abc", "65536"}) {
+    for (const char *port : {"0", "abc", "65536", "\uff12\uff16\uff10\uff13\uff19"}) {
         Outcome run = run_program(CLIENT_PATH, {"127.0.0.1", port});
         EXPECT_EQ(run.out, "Error 10049: cannot connect to server\n") << port;
         EXPECT_EQ(run.status, 1) << port;

@@ -103,5 +103,11 @@ foreach(program Client Server)
   if(NOT all_ids STREQUAL "${known}")
     message(FATAL_ERROR "${program}.exe's manifest names ${all_ids} supportedOS ids; the known ones are ${known}")
   endif()
+  # UTF-8 as the process's code page: the arguments as typed, never "best
+  # fit" mapped to ASCII.
+  xpath("string(//*[local-name()='activeCodePage' and namespace-uri()='http://schemas.microsoft.com/SMI/2019/WindowsSettings'])" code_page)
+  if(NOT code_page STREQUAL "UTF-8")
+    message(FATAL_ERROR "${program}.exe's manifest asks for code page '${code_page}', not UTF-8")
+  endif()
   file(REMOVE "${copy}")
 endforeach()

@@ -3,8 +3,10 @@
 # namespace of its own, so nothing else on the machine sees it) whose
 # records are far larger than 8 KiB: the loopback address with 600 aliases
 # (about 24 KB), a name with 3000 addresses, and this host's own name.
+# Lookups there read that file alone (a private /etc/nsswitch.conf too), so
+# a name it lacks is not found without asking any name server.
 # Usage: private_hosts.sh FOLDER COMMAND [ARGUMENT...]; FOLDER is made for
-# the file and removed at the end.
+# the files and removed at the end.
 set -eu
 folder=$1
 shift
@@ -28,6 +30,7 @@ trap 'rm -rf "$folder"' EXIT
     a=$((a + 1))
   done
 } >"$folder/hosts"
+printf 'hosts: files\n' >"$folder/nsswitch.conf"
 # Another user than root gets a user namespace of its own for the mount;
 # root needs none, and Wine's programs must share the user namespace of
 # their wineserver.
@@ -38,6 +41,7 @@ status=0
 # shellcheck disable=SC2016
 # GREETING_PRIVATE_HOSTS tells the tests that need the file that it is in
 # place.
-unshare $user -m sh -c 'mount --bind "$0" /etc/hosts && export GREETING_PRIVATE_HOSTS="$0" && exec "$@"' "$folder/hosts" "$@" ||
+unshare $user -m sh -c 'mount --bind "$0/hosts" /etc/hosts && mount --bind "$0/nsswitch.conf" /etc/nsswitch.conf &&
+  export GREETING_PRIVATE_HOSTS="$0/hosts" && exec "$@"' "$folder" "$@" ||
   status=$?
 exit $status

@@ -419,16 +419,17 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
     const auto *target = reinterpret_cast<const ::sockaddr *>(&address);
-    if (fault_point(POSIX_CONNECT_ITSELF) != 0)
-        ::bind(use.fd(), target, sizeof address);
+    if (fault_point(POSIX_CONNECT_ITSELF) != 0 && ::bind(use.fd(), target, sizeof address) != 0)
+        return call_failed(use, errno);
     if (::connect(use.fd(), target, sizeof address) == 0 && !system_fault(POSIX_CONNECT)) {
         if (!connected_to_itself(use.fd()))
             return 0;
         // No server is there: refused, as Windows refuses a port where
-        // nothing listens, with the socket left unconnected again.
+        // nothing listens, with the socket left unconnected again (should
+        // that fail, it is refused all the same).
         ::sockaddr unspecified = {};
         unspecified.sa_family = AF_UNSPEC;
-        ::connect(use.fd(), &unspecified, sizeof unspecified);
+        static_cast<void>(::connect(use.fd(), &unspecified, sizeof unspecified));
         return call_failed(use, ECONNREFUSED);
     }
     if (errno == EINTR)
