@@ -5,6 +5,12 @@ if(MSVC)
   # link.exe sets them for a console program, stated so that no toolchain
   # default can drop one.
   add_link_options(/DYNAMICBASE /NXCOMPAT /TSAWARE)
+  # link.exe: the imports come from the system folder only
+  # (LOAD_LIBRARY_SEARCH_SYSTEM32), never a DLL planted beside the program.
+  # lld-link 14, the stand-in's, has no such option.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_link_options(/DEPENDENTLOADFLAG:0x800)
+  endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_link_options(/HIGHENTROPYVA)
   endif()

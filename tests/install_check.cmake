@@ -4,10 +4,16 @@ cmake_minimum_required(VERSION 3.25)
 # MANDOC finds no fault in them) and name VERSION, and a copyright file in
 # Debian's machine-readable format.
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+# Under the strictest umask: the folders still come out 755.
+execute_process(COMMAND sh -c "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\"" "${CMAKE_COMMAND}"
+                        "${BUILD_DIR}" "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
+endif()
+execute_process(COMMAND find "${PREFIX}" -type d ! -perm 755 OUTPUT_VARIABLE not_755)
+if(NOT not_755 STREQUAL "")
+  message(FATAL_ERROR "folders not 755 after an install under umask 077:\n${not_755}")
 endif()
 
 execute_process(COMMAND "${PREFIX}/bin/Client" OUTPUT_VARIABLE usage RESULT_VARIABLE status)

@@ -23,6 +23,7 @@ struct Thread {
     LPTHREAD_START_ROUTINE start = nullptr;
     LPVOID parameter = nullptr;
     DWORD exit_code = STILL_ACTIVE;
+    pthread_t posix_thread{};  // joined, or detached, when the handle closes
 };
 
 // POSIX's own, statically made and never destroyed: a process may end while
@@ -108,11 +109,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
 
     pthread_attr_t settings;
     pthread_attr_init(&settings);
-    pthread_attr_setdetachstate(&settings, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&settings, std::max({stack_size, THREAD_STACK_RESERVE, SIZE_T(PTHREAD_STACK_MIN)}));
-    pthread_t posix_thread;
     using winsock_layer::system_fault;
-    int result = system_fault(winsock_layer::POSIX_THREAD) ? errno : pthread_create(&posix_thread, &settings, run, thread);
+    int result =
+        system_fault(winsock_layer::POSIX_THREAD) ? errno : pthread_create(&thread->posix_thread, &settings, run, thread);
     pthread_attr_destroy(&settings);
     if (result != 0) {
         thread->running = false;
@@ -203,5 +203,12 @@ BOOL CloseHandle(HANDLE object)
         return FALSE;
     }
     found->handle_open = false;
+    // An ended thread is joined: it has only its return left, and the
+    // process may not end with its stack still held. One still running
+    // frees its own on its way out.
+    if (found->running)
+        pthread_detach(found->posix_thread);
+    else
+        pthread_join(found->posix_thread, nullptr);
     return TRUE;
 }
