@@ -18,31 +18,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/tools.sh
+source scripts/stages.sh
 
 strict=(-DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 wine_home=$PWD/build-wine
-stages=()
-verdicts=()
-failed_tests=()
-
-# run_stage NAME FUNCTION [ARGUMENT...]: runs the stage in a shell of its
-# own with errexit in force; tested by an if or ||, the shell would turn
-# errexit off inside it.
-run_stage() {
-  local name=$1 status
-  shift
-  echo "=== $name"
-  set +e
-  ( set -euo pipefail; "$@" )
-  status=$?
-  set -e
-  stages+=("$name")
-  if [ "$status" = 0 ]; then
-    verdicts+=(passed)
-  else
-    verdicts+=("FAILED (status $status)")
-  fi
-}
 
 # logged DIR COMMAND [ARGUMENT...]: runs a configure or build with its
 # output in DIR/build.log; on failure prints from the first error on (or the
@@ -173,27 +152,7 @@ run_stage "reproducible builds: programs and packages built twice, compared byte
 run_stage "workflow files" workflow_files
 run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" fuzz_targets
 
-echo
-echo "=== summary"
-all_passed=true
-for i in "${!stages[@]}"; do
-  printf '%-18s %s\n' "${verdicts[$i]}" "${stages[$i]}"
-  [ "${verdicts[$i]}" = passed ] || all_passed=false
-done
-for dir in "${test_dirs[@]}"; do
-  failures=$dir/Testing/Temporary/LastTestsFailed.log
-  [ -s "$failures" ] || continue
-  failed_tests+=("$dir")
-  echo
-  echo "Failed in $dir:"
-  # Each line is NUMBER:NAME.
-  sed 's/^[0-9]*:/  /' "$failures"
-  echo "Rerun just these: ctest --test-dir $dir --rerun-failed --output-on-failure"
-done
-if [ "$all_passed" = true ]; then
-  echo "Every stage passed."
+if summary "${test_dirs[@]}"; then
   exit 0
 fi
-echo
-echo "Some stages failed: see their output above${failed_tests:+ and the failed tests listed here}."
 exit 1

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <vector>
 #include <iterator>
@@ -198,5 +199,31 @@ TEST(ReportedCodes, AreWhatTheBehaviourReferenceLists)
     EXPECT_EQ(client, codes_reported_by(BY_CLIENT));
     EXPECT_EQ(server, codes_reported_by(BY_SERVER));
 }
+
+// A bounded wait's time left: whole milliseconds rounded up, never below 0,
+// so that a wait resumed after its deadline (a signal, or nothing to read
+// after poll said there was) ends at once instead of waiting for ever.
+struct TimeLeftCase {
+    const char *name;
+    std::chrono::microseconds until_deadline;
+    int milliseconds;
+};
+
+class TimeLeft : public testing::TestWithParam<TimeLeftCase> {};
+
+TEST_P(TimeLeft, IsWholeMillisecondsAndNeverBelowZero)
+{
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(winsock_layer::milliseconds_left(now + GetParam().until_deadline, now), GetParam().milliseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deadlines, TimeLeft,
+    testing::Values(TimeLeftCase{"Ahead", std::chrono::microseconds(30000000), 30000},
+                    TimeLeftCase{"PartOfAMillisecondAhead", std::chrono::microseconds(1500), 2},
+                    TimeLeftCase{"Now", std::chrono::microseconds(0), 0},
+                    TimeLeftCase{"JustPassed", std::chrono::microseconds(-1), 0},
+                    TimeLeftCase{"LongPassed", std::chrono::microseconds(-5000000), 0}),
+    CaseName());
 
 }  // namespace

@@ -118,6 +118,16 @@ int look_up_through(winsock_layer::Resolver resolver)
     return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback), 4, AF_INET));
 }
 
+// A connection that the first accept is failed for, with FAULTS, and that the
+// accept then takes all the same.
+FaultCase accept_goes_on(const char *name, const char *faults)
+{
+    return FaultCase{name, faults, [](Faults &c) {
+                         c.connect_client();
+                         return failed(accept(c.listener, nullptr, nullptr));
+                     }, 0, 0};
+}
+
 TEST_P(Faults, AnswerAsTheCallerExpects)
 {
     const FaultCase &row = GetParam();
@@ -137,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Making sockets.
         FaultCase{"SocketsRunOut", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
                   -1, WSAEMFILE},
+        // Faults set anew count the calls from the first again.
+        FaultCase{"NewFaultsCountCallsFromTheFirst", "posix.socket:1:24", [](Faults &) {
+                      closesocket(socket(AF_INET, SOCK_STREAM, 0));
+                      winsock_layer::set_faults("posix.socket:1:24");
+                      return failed(socket(AF_INET, SOCK_STREAM, 0));
+                  }, -1, WSAEMFILE},
         FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:24",
                   [](Faults &c) { return failed(c.socket_without_standard_input()); }, -1, WSAEMFILE},
         FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:105", [](Faults &c) {
@@ -152,10 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
                       c.connect_client();
                       return failed(accept(c.listener, nullptr, nullptr));
                   }, -1, WSAEMFILE},
-        FaultCase{"AcceptGoesOnAfterASignal", "posix.accept4:1:4", [](Faults &c) {
-                      c.connect_client();
-                      return failed(accept(c.listener, nullptr, nullptr));
-                  }, 0, 0},
+        accept_goes_on("AcceptGoesOnAfterASignal", "posix.accept4:1:4"),
+        // Each failure that Linux's accept(2) asks the caller to retry, for a
+        // connection that failed before it was taken, is passed over.
+        accept_goes_on("AcceptGoesOnAfterEPROTO", "posix.accept4:1:71"),
+        accept_goes_on("AcceptGoesOnAfterENETDOWN", "posix.accept4:1:100"),
+        accept_goes_on("AcceptGoesOnAfterENOPROTOOPT", "posix.accept4:1:92"),
+        accept_goes_on("AcceptGoesOnAfterEHOSTDOWN", "posix.accept4:1:112"),
+        accept_goes_on("AcceptGoesOnAfterENONET", "posix.accept4:1:64"),
+        accept_goes_on("AcceptGoesOnAfterEHOSTUNREACH", "posix.accept4:1:113"),
+        accept_goes_on("AcceptGoesOnAfterEOPNOTSUPP", "posix.accept4:1:95"),
+        accept_goes_on("AcceptGoesOnAfterENETUNREACH", "posix.accept4:1:101"),
         FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:105", [](Faults &c) {
                       c.connect_client();
                       return failed(accept(c.listener, nullptr, nullptr));

@@ -782,6 +782,22 @@ TEST(ThreadServices, WaitForAnyNamesAnEndedThreadAndWaitForAllTheirEnd)
     CloseHandle(second);
 }
 
+// A timed wait lasts its time, also when its end falls in the next second
+// (999 ms from almost any moment). It may end a tick late, never early; the
+// margin is Windows' clock tick.
+TEST(ThreadServices, TimedWaitLastsItsTime)
+{
+    std::atomic<bool> release{false};
+    HANDLE thread = CreateThread(NULL, 1000, waits_for_flag, &release, 0, NULL);
+    ASSERT_NE(thread, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForMultipleObjects(1, &thread, TRUE, 999), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(999 - 20));
+    release = true;
+    EXPECT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(thread));
+}
+
 // Windows refuses a wait for all with the same handle twice; Wine, our
 // stand-in for it, does not. The array "may not contain multiple copies of
 // the same handle", and no code is documented, so only the refusal counts:

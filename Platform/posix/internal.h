@@ -9,6 +9,8 @@
 
 #include <winsock.h>
 
+#include <chrono>
+
 #include "Platform/posix/fault_points.h"
 #include "Platform/posix/lock.h"
 
@@ -32,5 +34,9 @@ int error_from_resolver(int resolver_error, int posix_errno);
 
 // Whether the socket layer has been started (WSAStartup without its WSACleanup).
 bool layer_started();
+
+// The whole milliseconds from NOW to DEADLINE, rounded up, and 0 once it has
+// passed: a wait resumed late must not wait for ever (poll's -1).
+int milliseconds_left(std::chrono::steady_clock::time_point deadline, std::chrono::steady_clock::time_point now);
 
 }  // namespace winsock_layer

@@ -218,6 +218,17 @@ int finish_interrupted_connect(const Use &use)
     return outcome == 0 ? 0 : call_failed(use, outcome);
 }
 
+}  // namespace
+
+int milliseconds_left(std::chrono::steady_clock::time_point deadline,
+                      std::chrono::steady_clock::time_point now)
+{
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+namespace {
+
 // Waits until FD has data, or until the bound runs out (false, with
 // WSAETIMEDOUT). The bound is a deadline: a signal does not restart it.
 bool wait_readable(const Use &use, DWORD bound)
@@ -225,9 +236,8 @@ bool wait_readable(const Use &use, DWORD bound)
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bound);
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd wait_for = {use.fd(), POLLIN, 0};
-        int wait_ms = static_cast<int>(std::max<decltype(left)>(left, 0));
+        int wait_ms = milliseconds_left(deadline, Clock::now());
         int ready = system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, wait_ms);
         if (ready > 0)
             return true;
