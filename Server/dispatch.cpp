@@ -79,6 +79,7 @@ int serve_clients(SOCKET listener)
     HANDLE threads[MAX_CLIENTS] = {};  // by order of acceptance; NULL where no thread ran
     int accepted = 0;
     int status = 0;
+    bool thread_failed = false;  // reported, and the run still reported in full
     struct sockaddr_in peer;
     int peer_length = sizeof peer;
 
@@ -95,6 +96,7 @@ int serve_clients(SOCKET listener)
             closesocket(listener);
         print_message("Accepted connection from client at %s\n", inet_ntoa(peer.sin_addr));
         threads[accepted] = start_client_thread(client);
+        thread_failed = thread_failed || threads[accepted] == NULL;
         accepted++;
     }
 
@@ -120,7 +122,8 @@ int serve_clients(SOCKET listener)
         }
         CloseHandle(threads[i]);
     }
-    return status;
+    // Every error line makes the status 1.
+    return thread_failed ? 1 : status;
 }
 
 DWORD WINAPI client_thread(LPVOID argument)

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                  ENETUNREACH, ETIMEDOUT, EHOSTUNREACH, ENETDOWN, ECONNRESET, EINVAL}},
                     DocumentedErrnos{"bind", {EACCES, EADDRINUSE, EADDRNOTAVAIL}},
                     DocumentedErrnos{"listen", {EADDRINUSE}},
-                    DocumentedErrnos{"accept", {ECONNABORTED, EINVAL, EMFILE, ENFILE, ENOBUFS, ENOMEM, EPERM}},
+                    // ECONNABORTED, a peer gone before it was taken, the Server
+                    // passes over without a word.
+                    DocumentedErrnos{"accept", {EINVAL, EMFILE, ENFILE, ENOBUFS, ENOMEM, EPERM}},
                     // A lookup that fails inside the resolver gives its errno.
                     DocumentedErrnos{"gethostbyname", {ENOMEM, ENOENT}}),
     CaseName());

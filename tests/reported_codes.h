@@ -31,9 +31,9 @@ constexpr ReportedCall REPORTED_CALLS[] = {
       WSAECONNRESET, WSAETIMEDOUT, WSAECONNREFUSED, WSAEHOSTUNREACH, WSANOTINITIALISED}},
     {"bind", BY_SERVER, {WSAEACCES, WSAEADDRINUSE, WSAEADDRNOTAVAIL, WSANOTINITIALISED}},
     {"listen", BY_SERVER, {WSAEINVAL, WSAEADDRINUSE}},
-    // The Server goes on past 10053, 10054 and 10057: a peer gone before it
-    // was taken.
-    {"accept", BY_SERVER, {WSAEACCES, WSAEINVAL, WSAEMFILE, WSAECONNABORTED, WSAENOBUFS}},
+    // The Server goes on past 10053, 10054 and 10057, a peer gone before it
+    // was taken, and reports none of them.
+    {"accept", BY_SERVER, {WSAEACCES, WSAEINVAL, WSAEMFILE, WSAENOBUFS}},
     {"CreateThread", BY_SERVER, {ERROR_NOT_ENOUGH_MEMORY}},
     {"GetExitCodeThread", BY_SERVER, {ERROR_INVALID_HANDLE}},
 };

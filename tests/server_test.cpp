@@ -580,7 +580,7 @@ TEST_F(FaultPointServerThreads, GoesOnWhenAConnectionThreadCannotStart)
     Outcome run = finish();
     EXPECT_EQ(masked(run.out), ACCEPTED + ACCEPTED + "Error 8: Error: unable to start thread\n\n" + ACCEPTED +
                                    thread_report({0, 2}) + DOWN);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
@@ -595,7 +595,7 @@ TEST_F(FaultPointServerThreads, EndsWithoutAWaitWhenNoThreadCouldStart)
     }
     Outcome run = finish();
     EXPECT_EQ(run.out, expected + DOWN);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(FaultPointServerThreads, ReportsAnExitCodeItCouldNotReadAndEndsWithStatus1)
