@@ -23,7 +23,6 @@ typedef std::size_t SIZE_T;
 
 #define MAKEWORD(low, high) ((WORD)(((BYTE)(low)) | ((WORD)((BYTE)(high))) << 8))
 #define LOBYTE(w) ((BYTE)((w) & 0xff))
-#define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xff))
 
 // One last-error slot per thread serves both the sockets and the thread
 // services, so either kind of failure can be reported the same way.
