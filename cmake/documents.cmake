@@ -24,7 +24,7 @@ set(documents ${PROJECT_BINARY_DIR}/documents)
 foreach(page Client Server)
   configure_file(man/${page}.1.in ${documents}/${page}.1 @ONLY)
 endforeach()
-configure_file(cmake/debian/changelog.in ${documents}/changelog @ONLY)
+debian_changelog(${documents}/changelog)
 
 # The copyright in Debian's machine-readable form: LICENSE's copyright line
 # and its text, under the name Debian gives the MIT licence.

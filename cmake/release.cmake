@@ -1,8 +1,9 @@
-# The release's date, set beside the project's version, in the forms its
-# documents want: GREETING_RELEASE_DATE for the manual pages (ISO 8601, which
-# man and mandoc parse) and GREETING_RELEASE_TIME for the Debian changelog
-# (RFC 2822), made from it without looking at the clock.
-set(GREETING_RELEASE_DATE 2026-12-18)
+# The release's date, CHANGELOG.md's newest, in the forms its documents
+# want: GREETING_RELEASE_DATE for the manual pages (ISO 8601, which man and
+# mandoc parse) and GREETING_RELEASE_TIME for the Debian changelog (RFC
+# 2822), made from it without looking at the clock; GREETING_RELEASE_EPOCH
+# is its midnight in seconds.
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 
 # Days since 1970-01-01 of the civil date Y-M-D.
 function(days_since_epoch Y M D OUT)
@@ -21,13 +22,25 @@ function(days_since_epoch Y M D OUT)
   set(${OUT} ${days} PARENT_SCOPE)
 endfunction()
 
-if(NOT GREETING_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-0*([1-9][0-9]*)-0*([1-9][0-9]*)$")
-  message(FATAL_ERROR "GREETING_RELEASE_DATE is not YYYY-MM-DD: ${GREETING_RELEASE_DATE}")
-endif()
-days_since_epoch(${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} release_days)
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-math(EXPR release_seconds "${release_days} * 86400")
-set(GREETING_RELEASE_EPOCH ${release_seconds})
-set(ENV{SOURCE_DATE_EPOCH} ${release_seconds})
-string(TIMESTAMP GREETING_RELEASE_TIME "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+# The seconds since 1970 of DATE's midnight (YYYY-MM-DD) in OUT.
+function(date_epoch date out)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-0*([1-9][0-9]*)-0*([1-9][0-9]*)$")
+    message(FATAL_ERROR "not a date YYYY-MM-DD: ${date}")
+  endif()
+  days_since_epoch(${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} days)
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# DATE's midnight as RFC 2822 has it, in OUT.
+function(rfc2822_time date out)
+  date_epoch(${date} seconds)
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+  string(TIMESTAMP time "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  set(${out} "${time}" PARENT_SCOPE)
+endfunction()
+
+date_epoch(${GREETING_RELEASE_DATE} GREETING_RELEASE_EPOCH)
+rfc2822_time(${GREETING_RELEASE_DATE} GREETING_RELEASE_TIME)

@@ -23,9 +23,10 @@ if(MSVC)
   add_link_options(/Brepro)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # The folders out of the debug information, __FILE__ and the build ID
-  # that follows from them; the build folder first, since it may lie
-  # inside the source folder and the later option wins.
-  add_compile_options("-ffile-prefix-map=${PROJECT_BINARY_DIR}=." "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  # that follows from them. The build folder last: it may lie inside the
+  # source folder, and GCC takes the last map that matches (Clang the
+  # longest), so that a build folder's name never shows.
+  add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
   if(MINGW)
     # GNU ld would write the link's time into the PE header.
     add_link_options(-Wl,--no-insert-timestamp)

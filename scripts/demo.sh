@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the two programs (in build-demo/, tests off: CMake and a C++
-# compiler are all it needs) and runs one whole exchange on this machine: a
+# Builds the two programs (in build-demo/, tests off: CMake, a C++ compiler
+# and Ninja or make are all it needs) and runs one whole exchange on this machine: a
 # Server on a free port, listening on every local IPv4 address, and three
 # Client runs against it on 127.0.0.1. However it ends (Ctrl-C, a failed
 # step), it ends its Server and leaves nothing running.
@@ -12,9 +12,20 @@ for tool in cmake c++; do
     exit 1
   fi
 done
+# Ninja where it is there, else make (CMake's default generator here); a
+# folder configured before keeps its own.
+generator=()
+if [ ! -e build-demo/CMakeCache.txt ]; then
+  if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  elif ! command -v make >/dev/null; then
+    echo "The demo needs Ninja or make to build; neither is there (Debian: apt-get install ninja-build)." >&2
+    exit 1
+  fi
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-demo -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build-demo "${generator[@]}" -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-demo --parallel "$jobs" --target Client Server >/dev/null
 
 listening() {  # is anything listening on port $1?
@@ -24,7 +35,6 @@ listening() {  # is anything listening on port $1?
 }
 
 port=9999
-while listening "$port"; do port=$((port + 1)); done
 
 log=$(mktemp)
 server=
@@ -40,21 +50,36 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-echo "\$ build-demo/bin/Server $port"
-build-demo/bin/Server "$port" >"$log" &
-server=$!
-# Until it listens, or at once when it has ended (a port bound by another
-# program but not listened on, say).
-for _ in $(seq 500); do
-  listening "$port" && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.01
+# start_server: a Server on $port, until it listens (0) or has ended (1).
+start_server() {
+  build-demo/bin/Server "$port" >"$log" &
+  server=$!
+  for _ in $(seq 500); do
+    listening "$port" && return 0
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.01
+  done
+  listening "$port"
+}
+
+# The first free port from 9999 on: one that something listens on is passed
+# over at once; one that a socket only holds (bound, not listening, which
+# nothing here can see) makes the Server end with 10048, and the next is
+# tried.
+for _ in $(seq 100); do
+  while listening "$port"; do port=$((port + 1)); done
+  start_server && break
+  wait "$server" 2>/dev/null || true
+  server=
+  grep -q '^Error 10048:' "$log" || break
+  port=$((port + 1))
 done
-if ! listening "$port"; then
+if [ -z "$server" ] || ! listening "$port"; then
   echo "--- the Server did not start; it printed:"
   cat "$log"
   exit 1
 fi
+echo "\$ build-demo/bin/Server $port"
 
 for _ in 1 2 3; do
   echo "\$ build-demo/bin/Client 127.0.0.1 $port"
