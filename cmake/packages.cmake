@@ -34,7 +34,8 @@ else()
 endif()
 # Made again by cmake/repack.cmake, so that the same sources give the same
 # bytes for every builder (README.md, Reproducible builds).
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/repack.cmake")
+# Then SHA256SUMS beside them (cmake/checksums.cmake).
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/repack.cmake" "${PROJECT_SOURCE_DIR}/cmake/checksums.cmake")
 set(CPACK_GREETING_SOURCE_DATE_EPOCH ${GREETING_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
 if(WIN32)

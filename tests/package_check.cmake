@@ -18,6 +18,12 @@ if(NOT made MATCHES "^${NAME}$")
   message(FATAL_ERROR "made '${made}', not a package named like ${NAME}")
 endif()
 set(package "${OUT}/${made}")
+# Its sum beside it, as `sha256sum -c` checks a download.
+execute_process(COMMAND sha256sum -c SHA256SUMS WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE checked ERROR_VARIABLE checked)
+if(NOT status EQUAL 0 OR NOT checked STREQUAL "${made}: OK\n")
+  message(FATAL_ERROR "sha256sum -c SHA256SUMS beside ${made} says: ${checked}")
+endif()
 
 # The files inside, directories left out.
 set(unpacked "${OUT}/unpacked")
