@@ -58,6 +58,28 @@ TEST_F(ClientRefusedPort, ReportsAnAddressThatIsNotValidForPortZero)
     }
 }
 
+// A whole Server run under memcheck loses nothing, not even "possibly":
+// its connection threads are joined as their handles close, so none is
+// still ending, its own memory held, when the process ends.
+using UnderMemcheck = ProgramTest;
+
+TEST_F(UnderMemcheck, ServerRunLeavesNothingBehind)
+{
+    SKIP_UNDER_WINE(SERVER_PATH, "valgrind runs the POSIX programs only");
+#ifdef SANITIZED
+    GTEST_SKIP() << "a sanitized program does not run under valgrind";
+#endif
+    std::uint16_t port = free_port();
+    Program server(VALGRIND_PATH, {"-q", "--error-exitcode=1", "--leak-check=full", "--errors-for-leak-kinds=definite,possible",
+                                   SERVER_PATH, std::to_string(port)});
+    ASSERT_TRUE(wait_until_listening(port, server, 60000)) << server.finish().err;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(good_exchange(port), ANSWER) << "client " << i;
+    Outcome run = finish(server);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 using LostOutput = ProgramTest;
 
 TEST_F(LostOutput, ServerStillServesEveryClientAndEndsWithStatus1)
