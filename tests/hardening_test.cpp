@@ -1,8 +1,15 @@
 // The programs against hostile surroundings: refused ports, lost output,
 // closed standard streams, job control and tight memory.
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,10 +21,102 @@
 #include "support/program_test.h"
 #include "support/programs.h"
 #include "support/texts.h"
-#include "support/traces.h"
 #include "support/wine.h"
 
 namespace {
+
+// The programs run under strace, for the checks that each message is one
+// write(2).
+// A program run under strace. The trace goes to a file of the test's own in
+// its working folder: it can be far larger than a pipe holds (the thread
+// sanitizer's start-up alone writes hundreds of kilobytes), and a full pipe
+// would stop the program while the test talks to it.
+struct Traced {
+    explicit Traced(std::string file) : trace_file(std::move(file)) {}
+    Traced(Traced &&) = default;
+    ~Traced() { std::remove(trace_file.c_str()); }  // also when a test stops halfway
+    std::unique_ptr<Program> program;
+    std::string trace_file;
+};
+
+// Every write(2) to standard output in TRACE, as strace shows it. Under Wine
+// standard output has another descriptor: the one that wrote the program's
+// first message.
+std::vector<std::string> writes_to_stdout(const std::string &trace)
+{
+    std::vector<std::string> writes;
+    std::string output_fd;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("write(");
+        auto comma = line.find(", \"", at);
+        if (at == std::string::npos || comma == std::string::npos)
+            continue;
+        std::string fd = line.substr(at + 6, comma - at - 6);
+        auto start = comma + 3, end = line.rfind("\", ");
+        std::string shown = end == std::string::npos || end < start ? line : line.substr(start, end - start);
+        if (output_fd.empty()) {
+            for (const char *first : {"Accepted connection", "You are connected", "Usage:", "Error "}) {
+                if (shown.rfind(first, 0) == 0)
+                    output_fd = fd;
+            }
+        }
+        if (fd == output_fd)
+            writes.push_back(shown);
+    }
+    return writes;
+}
+
+// How many line ends a string shown by strace holds.
+int line_ends(std::string shown)
+{
+    for (std::string::size_type at; (at = shown.find("\\\\")) != std::string::npos;)
+        shown.erase(at, 2);
+    return occurrences(shown, "\\n");
+}
+
+// The line end as strace shows it: CR LF on Windows.
+std::string shown_line_end(const std::string &path) { return runs_under_wine(path) ? "\\r\\n" : "\\n"; }
+
+// Starts PATH with ARGS under strace, tracing its writes.
+Traced traced(const std::string &path, const std::vector<std::string> &args)
+{
+    static int runs = 0;
+    Traced run("strace-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".log");
+    std::vector<std::string> words = {"-f", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "100000",
+                                      "-o", run.trace_file};
+    for (const auto &word : command_for(path))
+        words.push_back(word);
+    words.insert(words.end(), args.begin(), args.end());
+    // LeakSanitizer cannot work under ptrace; the other sanitizers can.
+    run.program = std::make_unique<Program>(STRACE_PATH, words, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
+    return run;
+}
+
+// The end of a traced run, with the trace as its standard error.
+Outcome end_traced(Traced &run)
+{
+    Outcome ended = run.program->finish();
+    std::ifstream trace(run.trace_file);
+    ended.err = std::string(std::istreambuf_iterator<char>(trace), std::istreambuf_iterator<char>());
+    return ended;
+}
+
+// The traced run once it has printed LAST (or after 30 s), with the trace as
+// its standard error. Under Wine, strace would go on tracing Wine's own
+// helper processes after the program ended: it is told to let go of them
+// then, and its status is not the program's.
+Outcome finish_traced(Traced &run, const std::string &last)
+{
+    Program &tracer = *run.program;
+    tracer.wait_for_output(last, 1, 30000);
+    if (tracer.windows()) {
+        tracer.take_output(500);
+        kill(tracer.pid(), SIGTERM);
+    }
+    return end_traced(run);
+}
+
 
 using namespace std::string_literals;
 using namespace texts;

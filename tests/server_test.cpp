@@ -1,9 +1,11 @@
 // The real Server against scripted clients on 127.0.0.1, and the real Client
 // against the real Server.
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,11 +19,47 @@
 #include "support/program_test.h"
 #include "support/programs.h"
 #include "support/servers.h"
-#include "support/tasks.h"
 #include "support/texts.h"
 #include "support/wine.h"
 
 namespace {
+
+// A program's threads as the kernel lists them in /proc, so that a test can
+// wait for what a thread did instead of for a while.
+
+// How many threads PID has now.
+int thread_count(pid_t pid)
+{
+    std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR *tasks = opendir(folder.c_str());
+    int count = 0;
+    for (dirent *entry; tasks != nullptr && (entry = readdir(tasks)) != nullptr;)
+        count += entry->d_name[0] != '.';
+    if (tasks != nullptr)
+        closedir(tasks);
+    return count;
+}
+
+// PID's first thread: whether it sleeps now, and how many times it has gone
+// to sleep of its own accord (blocked in a call) so far.
+struct SleepRecord {
+    bool sleeping = false;
+    long sleeps = -1;
+};
+
+SleepRecord main_thread_sleeps(pid_t pid)
+{
+    SleepRecord record;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0)
+            record.sleeping = line.find("S (sleeping)") != std::string::npos;
+        else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            record.sleeps = std::stol(line.substr(line.find(':') + 1));
+    }
+    return record;
+}
+
 
 using namespace std::string_literals;
 using namespace texts;

@@ -1,5 +1,5 @@
-// Ports on 127.0.0.1 for the tests' servers and for the benchmark, and the
-// machine-wide locks that keep two test runs off one port.
+// Ports on 127.0.0.1 for the tests' servers, and the machine-wide locks that
+// keep two test runs off one port.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
 [[noreturn]] void ExitThread(DWORD exit_code);
 
 // A handle outlives its thread until CloseHandle, so the exit code stays
-// readable. Without wait-all, the result names the first ended handle.
+// readable. Without wait-all, the result names the first ended handle. The
+// Server waits without a time-out; timed waits stay for the tests that
+// state what Windows' waits do.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all, DWORD milliseconds);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code);
 BOOL CloseHandle(HANDLE object);

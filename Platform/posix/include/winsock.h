@@ -27,6 +27,8 @@ constexpr u_long INADDR_ANY = 0x00000000;
 constexpr u_long INADDR_NONE = 0xffffffff;
 
 constexpr int SOL_SOCKET = 0xffff;
+// The programs set only the receive bound; the send bound stays for the
+// tests that state what a blocking send does under Windows' own option.
 constexpr int SO_SNDTIMEO = 0x1005;  // DWORD milliseconds, 0 for none
 constexpr int SO_RCVTIMEO = 0x1006;  // DWORD milliseconds, 0 for none
 
@@ -89,6 +91,8 @@ int closesocket(SOCKET s);
 struct hostent *gethostbyname(const char *name);
 struct hostent *gethostbyaddr(const char *addr, int len, int type);
 // The local host's own name; SOCKET_ERROR when NAMELEN bytes cannot hold it.
+// The programs do not call it; it stays for the tests that state what
+// Windows answers for the empty name, the local host's own.
 int gethostname(char *name, int namelen);
 u_long inet_addr(const char *cp);
 char *inet_ntoa(struct in_addr in);
