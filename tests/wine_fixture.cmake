@@ -1,6 +1,7 @@
-# ACTION=start makes the tests' Wine prefix under HOME_DIR; ACTION=run runs
-# PROGRAM under LOADER there, its tests chosen by FILTER; ACTION=stop ends
-# its wineserver and removes what Wine left in the tests' temporary folder.
+# ACTION=start makes the tests' Wine prefix under HOME_DIR and starts its
+# wineserver and Wine's services; ACTION=stop ends them and removes what
+# Wine left in the tests' temporary folder. Programs run there through
+# wine_run.sh.
 set(ENV{WINEPREFIX} "${HOME_DIR}/prefix")
 set(ENV{WINEDEBUG} "-all")
 set(ENV{TMPDIR} "${HOME_DIR}/tmp")
@@ -34,28 +35,6 @@ if(ACTION STREQUAL "start")
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Wine's services did not start (${status})")
-  endif()
-elseif(ACTION STREQUAL "run")
-  # Through files: Wine's own helper processes, started by the program,
-  # inherit its output and would hold a pipe open after it ended.
-  set(log "${HOME_DIR}/tmp/${NAME}.log")
-  set(arguments "--gtest_filter=${FILTER}")
-  # Wine itself, under load, now and then dies of SIGSEGV as a short program
-  # ends (a Windows program's own fault ends with a Windows status, never a
-  # signal): such a run is made again, up to three times, with a note.
-  foreach(attempt 1 2 3)
-    execute_process(COMMAND "${LOADER}" "${PROGRAM}" ${arguments} OUTPUT_FILE "${log}" ERROR_FILE "${log}.err"
-                    RESULT_VARIABLE status)
-    if(NOT status MATCHES "Segmentation")
-      break()
-    endif()
-    message("note: Wine died of SIGSEGV (attempt ${attempt} of 3); the run is made again")
-  endforeach()
-  file(READ "${log}" output)
-  file(REMOVE "${log}" "${log}.err")
-  message("${output}")
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} ended with status ${status}")
   endif()
 else()
   execute_process(COMMAND "${WINESERVER}" -k ERROR_QUIET)

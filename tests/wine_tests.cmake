@@ -98,14 +98,12 @@ foreach(DIR ${WINDOWS_BUILDS})
     COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME} $<TARGET_FILE:programs_test> --gtest_filter=*PrivateHosts*
     ENVIRONMENT "${windows}")
   if(windows_WINDOWS_LAYER_TESTS)
-    set(run_layer ${CMAKE_COMMAND} -DACTION=run -DHOME_DIR=${WINE_HOME} -DLOADER=${LOADER}
-                  -DPROGRAM=${DIR}/bin/layer_test.exe)
     # The layer's tests and the native exchange run in the build's own
     # folder, as a Windows host runs them; here only their private-hosts
     # half, which needs this build's namespace helper.
     add_wine_test(${NAME}.layer.private-hosts 120
-      COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer ${run_layer} -DNAME=${NAME}.layer.private-hosts
-              -DFILTER=*PrivateHosts* -P ${WINE_FIXTURE})
+      COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh
+              ${WINE_HOME}/prefix ${WINE_HOME}/tmp ${LOADER} ${DIR}/bin/layer_test.exe --gtest_filter=*PrivateHosts*)
   endif()
   # Mixed platforms: this build's Client against the POSIX Server, and the
   # POSIX Client against this build's Server.
