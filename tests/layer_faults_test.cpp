@@ -71,6 +71,17 @@ public:
         return connection;
     }
 
+    // A new socket of the layer's.
+    SOCKET fresh() { return socket(AF_INET, SOCK_STREAM, 0); }
+    // 127.0.0.1 at a port the system chooses, in ADDRESS.
+    struct sockaddr *loopback()
+    {
+        address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = inet_addr("127.0.0.1");
+        return reinterpret_cast<struct sockaddr *>(&address);
+    }
+
     // What console_write gives for TEXT with standard output on a pipe, and
     // what came through.
     bool write_to_pipe(const std::string &text)
@@ -145,83 +156,96 @@ INSTANTIATE_TEST_SUITE_P(
                   "posix.socket posix.socket: posix.socket:x posix.socket:-4294967295 posix.socket:4294967297",
                   [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, 0, 0},
         // Making sockets.
-        FaultCase{"SocketsRunOut", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
+        FaultCase{"SocketsRunOut", "posix.socket:1:EMFILE", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
                   -1, WSAEMFILE},
         // Faults set anew count the calls from the first again.
-        FaultCase{"NewFaultsCountCallsFromTheFirst", "posix.socket:1:24", [](Faults &) {
+        FaultCase{"NewFaultsCountCallsFromTheFirst", "posix.socket:1:EMFILE", [](Faults &) {
                       closesocket(socket(AF_INET, SOCK_STREAM, 0));
-                      winsock_layer::set_faults("posix.socket:1:24");
+                      winsock_layer::set_faults("posix.socket:1:EMFILE");
                       return failed(socket(AF_INET, SOCK_STREAM, 0));
                   }, -1, WSAEMFILE},
-        FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:24",
+        FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:EMFILE",
                   [](Faults &c) { return failed(c.socket_without_standard_input()); }, -1, WSAEMFILE},
-        FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:105", [](Faults &c) {
+        FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:ENOBUFS", [](Faults &c) {
                       c.address.sin_family = AF_INET;
                       c.address.sin_addr.s_addr = inet_addr("127.0.0.1");
                       return bind(socket(AF_INET, SOCK_STREAM, 0), reinterpret_cast<struct sockaddr *>(&c.address),
                                   sizeof c.address);
                   }, SOCKET_ERROR, WSAENOBUFS},
-        FaultCase{"ListenCannotReadItsAddress", "posix.getsockname:1:105",
+        FaultCase{"BindFails", "posix.bind:1:EADDRINUSE", [](Faults &c) { return bind(c.fresh(), c.loopback(), sizeof c.address); },
+                  SOCKET_ERROR, WSAEADDRINUSE},
+        FaultCase{"ListenFails", "posix.listen:1:EADDRINUSE", [](Faults &c) {
+                      SOCKET s = c.fresh();
+                      bind(s, c.loopback(), sizeof c.address);
+                      return listen(s, 5);
+                  }, SOCKET_ERROR, WSAEADDRINUSE},
+        // An errno by its number works as by its name; a name not known is
+        // the call's usual code.
+        FaultCase{"ErrnoByNumber", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
+                  -1, WSAEMFILE},
+        FaultCase{"ErrnoOfAnUnknownName", "posix.socket:1:ENOSUCHCODE",
+                  [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, -1, WSAEMFILE},
+        FaultCase{"ListenCannotReadItsAddress", "posix.getsockname:1:ENOBUFS",
                   [](Faults &) { return listen(socket(AF_INET, SOCK_STREAM, 0), 5); }, SOCKET_ERROR, WSAENOBUFS},
         // Accepting.
-        FaultCase{"AcceptRunsOutOfDescriptors", "posix.accept4:1:24", [](Faults &c) {
+        FaultCase{"AcceptRunsOutOfDescriptors", "posix.accept4:1:EMFILE", [](Faults &c) {
                       c.connect_client();
                       return failed(accept(c.listener, nullptr, nullptr));
                   }, -1, WSAEMFILE},
-        accept_goes_on("AcceptGoesOnAfterASignal", "posix.accept4:1:4"),
+        accept_goes_on("AcceptGoesOnAfterASignal", "posix.accept4:1:EINTR"),
         // Each failure that Linux's accept(2) asks the caller to retry, for a
         // connection that failed before it was taken, is passed over.
-        accept_goes_on("AcceptGoesOnAfterEPROTO", "posix.accept4:1:71"),
-        accept_goes_on("AcceptGoesOnAfterENETDOWN", "posix.accept4:1:100"),
-        accept_goes_on("AcceptGoesOnAfterENOPROTOOPT", "posix.accept4:1:92"),
-        accept_goes_on("AcceptGoesOnAfterEHOSTDOWN", "posix.accept4:1:112"),
-        accept_goes_on("AcceptGoesOnAfterENONET", "posix.accept4:1:64"),
-        accept_goes_on("AcceptGoesOnAfterEHOSTUNREACH", "posix.accept4:1:113"),
-        accept_goes_on("AcceptGoesOnAfterEOPNOTSUPP", "posix.accept4:1:95"),
-        accept_goes_on("AcceptGoesOnAfterENETUNREACH", "posix.accept4:1:101"),
-        FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:105", [](Faults &c) {
+        accept_goes_on("AcceptGoesOnAfterEPROTO", "posix.accept4:1:EPROTO"),
+        accept_goes_on("AcceptGoesOnAfterENETDOWN", "posix.accept4:1:ENETDOWN"),
+        accept_goes_on("AcceptGoesOnAfterENOPROTOOPT", "posix.accept4:1:ENOPROTOOPT"),
+        accept_goes_on("AcceptGoesOnAfterEHOSTDOWN", "posix.accept4:1:EHOSTDOWN"),
+        accept_goes_on("AcceptGoesOnAfterENONET", "posix.accept4:1:ENONET"),
+        accept_goes_on("AcceptGoesOnAfterEHOSTUNREACH", "posix.accept4:1:EHOSTUNREACH"),
+        accept_goes_on("AcceptGoesOnAfterEOPNOTSUPP", "posix.accept4:1:EOPNOTSUPP"),
+        accept_goes_on("AcceptGoesOnAfterENETUNREACH", "posix.accept4:1:ENETUNREACH"),
+        FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:ENOBUFS", [](Faults &c) {
                       c.connect_client();
                       return failed(accept(c.listener, nullptr, nullptr));
                   }, 0, 0},
         // Connecting: a signal leaves the connection going on, and the
         // layer waits for its outcome.
-        FaultCase{"ConnectFinishesAfterASignal", "posix.connect:1:4", [](Faults &c) { return c.connect_new_client(); },
+        FaultCase{"ConnectFinishesAfterASignal", "posix.connect:1:EINTR", [](Faults &c) { return c.connect_new_client(); },
                   0, 0},
-        FaultCase{"ConnectWaitsOnAfterASecondSignal", "posix.connect:1:4 posix.poll:1:4",
+        FaultCase{"ConnectWaitsOnAfterASecondSignal", "posix.connect:1:EINTR posix.poll:1:EINTR",
                   [](Faults &c) { return c.connect_new_client(); }, 0, 0},
-        FaultCase{"ConnectCannotWaitForItsOutcome", "posix.connect:1:4 posix.poll:1:12",
+        FaultCase{"ConnectCannotWaitForItsOutcome", "posix.connect:1:EINTR posix.poll:1:ENOMEM",
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
-        FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:4 posix.getsockopt:1:105",
+        FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:EINTR posix.getsockopt:1:ENOBUFS",
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
         // Sending and receiving.
-        FaultCase{"SendGoesOnAfterASignal", "posix.send:1:4", [](Faults &c) {
+        FaultCase{"SendGoesOnAfterASignal", "posix.send:1:EINTR", [](Faults &c) {
                       c.connect_client();
                       return send(c.client, "x", 1, 0);
                   }, 1, 0},
-        FaultCase{"SendRunsOutOfTime", "posix.send:1:11", [](Faults &c) {
+        FaultCase{"SendRunsOutOfTime", "posix.send:1:EAGAIN", [](Faults &c) {
                       c.connect_client();
                       return send(c.client, "x", 1, 0);
                   }, SOCKET_ERROR, WSAETIMEDOUT},
-        FaultCase{"ReceiveGoesOnAfterASignal", "posix.recv:1:4",
+        FaultCase{"ReceiveGoesOnAfterASignal", "posix.recv:1:EINTR",
                   [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"ReceiveFails", "posix.recv:1:104",
+        FaultCase{"ReceiveFails", "posix.recv:1:ECONNRESET",
                   [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR,
                   WSAECONNRESET},
-        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:4",
+        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:EINTR",
                   [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:11",
+        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:EAGAIN",
                   [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:12",
+        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:ENOMEM",
                   [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR, WSAENOBUFS},
-        FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:105", [](Faults &) {
+        FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:ENOBUFS", [](Faults &) {
                       DWORD bound = 100;
                       return setsockopt(socket(AF_INET, SOCK_STREAM, 0), SOL_SOCKET, SO_SNDTIMEO,
                                         reinterpret_cast<const char *>(&bound), sizeof bound);
                   }, SOCKET_ERROR, WSAENOBUFS},
         // Lookups.
-        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:12",
+        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:ENOMEM",
                   [](Faults &) { return look_up_through(fits_in_16_kib); }, -1, WSAENOBUFS},
-        FaultCase{"ALargeRecordOnceMemoryIsBack", "posix.realloc:1:12",
+        FaultCase{"ALargeRecordOnceMemoryIsBack", "posix.realloc:1:ENOMEM",
                   [](Faults &) { return look_up_through(fits_in_16_kib) == -1 ? look_up_through(fits_in_16_kib) : 1; },
                   0, 0},
         // A record is never given more than 1 GiB.
@@ -235,25 +259,25 @@ INSTANTIATE_TEST_SUITE_P(
                   WSANO_DATA},
         FaultCase{"ARecordWithoutAnAddressList", "", [](Faults &) { return look_up_through(without_address_list); },
                   -1, WSANO_DATA},
-        FaultCase{"OwnNameUnreadableForALookup", "posix.gethostname:1:36",
+        FaultCase{"OwnNameUnreadableForALookup", "posix.gethostname:1:ENAMETOOLONG",
                   [](Faults &) { return failed(gethostbyname("")); }, -1, WSANO_RECOVERY},
-        FaultCase{"OwnNameUnreadable", "posix.gethostname:1:36",
+        FaultCase{"OwnNameUnreadable", "posix.gethostname:1:ENAMETOOLONG",
                   [](Faults &c) { return gethostname(c.buffer, static_cast<int>(sizeof c.buffer)); }, SOCKET_ERROR,
                   WSAEFAULT},
         // Threads.
-        FaultCase{"ThreadsRunOut", "posix.pthread_create:1:11",
+        FaultCase{"ThreadsRunOut", "posix.pthread_create:1:EAGAIN",
                   [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
                   ERROR_NOT_ENOUGH_MEMORY},
-        FaultCase{"ThreadRefused", "posix.pthread_create:1:22",
+        FaultCase{"ThreadRefused", "posix.pthread_create:1:EINVAL",
                   [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
                   ERROR_INVALID_PARAMETER},
         // Console output: a signal is no loss; a full non-blocking output
         // that cannot be waited on is.
-        FaultCase{"ConsoleWritesOnAfterASignal", "posix.write:1:4",
+        FaultCase{"ConsoleWritesOnAfterASignal", "posix.write:1:EINTR",
                   [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0},
-        FaultCase{"ConsoleCannotWaitForRoom", "posix.write:1:11 posix.poll:1:9",
+        FaultCase{"ConsoleCannotWaitForRoom", "posix.write:1:EAGAIN posix.poll:1:EBADF",
                   [](Faults &c) { return c.write_to_pipe("ab") || !console_output_lost() ? 0 : -1; }, -1, 0},
-        FaultCase{"ConsoleWaitsOnAfterASignal", "posix.write:1:11 posix.poll:1:4",
+        FaultCase{"ConsoleWaitsOnAfterASignal", "posix.write:1:EAGAIN posix.poll:1:EINTR",
                   [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0}),
     CaseName());
 

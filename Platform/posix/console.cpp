@@ -1,6 +1,6 @@
 #include "Platform/console_output.h"
 
-#include "Platform/posix/fault_points.h"
+#include "Platform/posix/system_calls.h"
 #include "Platform/posix/lock.h"
 
 #include <atomic>
@@ -23,7 +23,7 @@ bool wait_writable()
     pollfd wait_for = {STDOUT_FILENO, POLLOUT, 0};
     for (;;) {
         // With no time limit, poll gives 1 or a failure.
-        if ((winsock_layer::system_fault(winsock_layer::POSIX_POLL) ? -1 : ::poll(&wait_for, 1, -1)) > 0)
+        if (winsock_layer::posix::poll(&wait_for, 1, -1) > 0)
             return true;
         if (errno != EINTR)
             return false;
@@ -38,7 +38,7 @@ bool console_write(const char *text, std::size_t length)
 {
     Lock lock(writing);
     while (length > 0) {
-        ssize_t n = winsock_layer::system_fault(winsock_layer::POSIX_WRITE) ? -1 : ::write(STDOUT_FILENO, text, length);
+        ssize_t n = winsock_layer::posix::write(STDOUT_FILENO, text, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_writable())

@@ -3,7 +3,9 @@
 #ifdef PLATFORM_FAULT_POINTS
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -22,6 +24,30 @@ int number(const char *text)
     char *end = nullptr;
     long value = std::strtol(text, &end, 10);
     return end == text || value < 0 || value > INT_MAX ? 0 : static_cast<int>(value);
+}
+
+// The errno values that fault words may name, by name.
+constexpr std::pair<const char *, int> ERRNO_NAMES[] = {
+    {"EACCES", EACCES},       {"EADDRINUSE", EADDRINUSE},     {"EADDRNOTAVAIL", EADDRNOTAVAIL},
+    {"EAGAIN", EAGAIN},       {"EBADF", EBADF},               {"ECONNABORTED", ECONNABORTED},
+    {"ECONNREFUSED", ECONNREFUSED}, {"ECONNRESET", ECONNRESET}, {"EHOSTDOWN", EHOSTDOWN},
+    {"EHOSTUNREACH", EHOSTUNREACH}, {"EINTR", EINTR},         {"EINVAL", EINVAL},
+    {"EMFILE", EMFILE},       {"ENAMETOOLONG", ENAMETOOLONG}, {"ENETDOWN", ENETDOWN},
+    {"ENETUNREACH", ENETUNREACH}, {"ENFILE", ENFILE},         {"ENOBUFS", ENOBUFS},
+    {"ENOMEM", ENOMEM},       {"ENONET", ENONET},             {"ENOPROTOOPT", ENOPROTOOPT},
+    {"EOPNOTSUPP", EOPNOTSUPP}, {"EPERM", EPERM},             {"EPIPE", EPIPE},
+    {"EPROTO", EPROTO},       {"ETIMEDOUT", ETIMEDOUT},       {"EWOULDBLOCK", EWOULDBLOCK},
+};
+
+// A fault's code: an errno name, or a number (a Windows code, or an errno
+// value); 0, the call's usual code, for a name that is not in the table.
+int code_of(const char *text)
+{
+    for (const auto &[name, value] : ERRNO_NAMES) {
+        if (std::strcmp(text, name) == 0)
+            return value;
+    }
+    return number(text);
 }
 
 }  // namespace
@@ -45,7 +71,7 @@ void parse(const char *faults)
         if (colon == std::string::npos)
             continue;
         std::size_t second = word.find(':', colon + 1);
-        int code = second == std::string::npos ? 0 : number(word.c_str() + second + 1);
+        int code = second == std::string::npos ? 0 : code_of(word.c_str() + second + 1);
         due[{word.substr(0, colon), number(word.c_str() + colon + 1)}] = code;
     }
 }

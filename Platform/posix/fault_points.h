@@ -3,8 +3,8 @@
 // "accept:2 CreateThread:1 accept:3:10054" fails the second accept with its
 // usual code, the first thread start, and the third accept with 10054.
 // The system's own calls under the layer have points too, named "posix."
-// and the call, whose code is an errno value: "posix.poll:1:4" makes the
-// first poll give EINTR. Shipped builds compile them away and have no such
+// and the call, whose code is an errno name (or its number): "posix.poll:1:EINTR"
+// makes the first poll give EINTR. Shipped builds compile them away and have no such
 // switch.
 //
 // Lookups, too, can be changed in a test build: PLATFORM_LOOKUPS=
@@ -38,14 +38,16 @@ constexpr FaultPoint THREAD_START_FAULT = {"CreateThread", ERROR_NOT_ENOUGH_MEMO
 constexpr FaultPoint EXIT_CODE_FAULT = {"GetExitCodeThread", ERROR_INVALID_HANDLE};
 
 // Every call of the system that a test build can fail, with its usual errno
-// value. The call is then not made; connect's fault alone comes after its
-// call, as a signal that interrupts it does, and only after one that
-// succeeded.
+// value; system_calls.h, the table of the layer's system calls, puts each
+// on its call.
 constexpr FaultPoint POSIX_SOCKET = {"posix.socket", EMFILE};
 constexpr FaultPoint POSIX_MOVE = {"posix.fcntl", EMFILE};
 constexpr FaultPoint POSIX_OPTION = {"posix.setsockopt", ENOBUFS};
 constexpr FaultPoint POSIX_OPTION_READ = {"posix.getsockopt", ENOBUFS};
 constexpr FaultPoint POSIX_LOCAL_NAME = {"posix.getsockname", ENOBUFS};
+constexpr FaultPoint POSIX_PEER_NAME = {"posix.getpeername", ENOBUFS};
+constexpr FaultPoint POSIX_BIND = {"posix.bind", EADDRINUSE};
+constexpr FaultPoint POSIX_LISTEN = {"posix.listen", EADDRINUSE};
 constexpr FaultPoint POSIX_ACCEPT = {"posix.accept4", EMFILE};
 constexpr FaultPoint POSIX_CONNECT = {"posix.connect", EINTR};
 // Not a failure: the connect lands on its own socket (bound first to the

@@ -1,4 +1,5 @@
 #include "Platform/posix/internal.h"
+#include "Platform/posix/system_calls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,7 +44,7 @@ bool grow_room()
     std::size_t size = storage.larger_size == 0 ? 2 * sizeof storage.room : 2 * storage.larger_size;
     if (size > (std::size_t(1) << 30))
         return false;
-    void *larger = system_fault(POSIX_REALLOC) ? nullptr : std::realloc(storage.larger, size);
+    void *larger = posix::realloc(storage.larger, size);
     if (larger == nullptr)
         return false;
     storage.larger = static_cast<char *>(larger);
@@ -112,7 +113,7 @@ struct hostent *gethostbyname(const char *name)
     // As on Windows, no name and the empty name are the local host's own.
     char own_name[256];
     if (name == nullptr || *name == '\0') {
-        if ((system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own_name, sizeof own_name)) != 0)
+        if (posix::gethostname(own_name, sizeof own_name) != 0)
             return no_record(WSANO_RECOVERY);
         name = own_name;
     }
@@ -144,7 +145,7 @@ int gethostname(char *name, int namelen)
     }
     char own[256] = {};
     if (name == nullptr || namelen <= 0 ||
-        (system_fault(POSIX_HOST_NAME) ? -1 : ::gethostname(own, sizeof own - 1)) != 0 ||
+        posix::gethostname(own, sizeof own - 1) != 0 ||
         std::strlen(own) >= static_cast<std::size_t>(namelen)) {
         WSASetLastError(WSAEFAULT);
         return SOCKET_ERROR;

@@ -1,4 +1,5 @@
 #include "Platform/posix/internal.h"
+#include "Platform/posix/system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,10 +65,10 @@ void close_entry(Entry &entry)
 {
     entry.closing = true;
     if (entry.users > 0) {
-        ::shutdown(entry.fd, SHUT_RDWR);
+        posix::shutdown(entry.fd, SHUT_RDWR);
         return;
     }
-    ::close(entry.fd);
+    posix::close(entry.fd);
     entry = Entry{};
 }
 
@@ -137,9 +138,9 @@ int call_failed(const Use &use, int posix_errno)
 SOCKET adopt(int fd)
 {
     if (fd <= STDERR_FILENO) {
-        int moved = system_fault(POSIX_MOVE) ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        int moved = posix::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         int moved_errno = errno;
-        ::close(fd);
+        posix::close(fd);
         if (moved < 0)
             return fail_socket(error_from_errno(moved_errno));
         fd = moved;
@@ -157,7 +158,7 @@ SOCKET adopt(int fd)
             }
         }
     }
-    ::close(fd);
+    posix::close(fd);
     return fail_socket(code);
 }
 
@@ -199,7 +200,7 @@ bool reset_before_taken(int connection)
 {
     int pending = 0;
     socklen_t length = sizeof pending;
-    int read = system_fault(POSIX_OPTION_READ) ? -1 : ::getsockopt(connection, SOL_SOCKET, SO_ERROR, &pending, &length);
+    int read = posix::getsockopt(connection, SOL_SOCKET, SO_ERROR, &pending, &length);
     return read == 0 && pending != 0;
 }
 
@@ -207,13 +208,13 @@ bool reset_before_taken(int connection)
 int finish_interrupted_connect(const Use &use)
 {
     pollfd wait_for = {use.fd(), POLLOUT, 0};
-    while ((system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, -1)) < 0) {
+    while (posix::poll(&wait_for, 1, -1) < 0) {
         if (errno != EINTR)
             return call_failed(use, errno);
     }
     int outcome = 0;
     socklen_t length = sizeof outcome;
-    if ((system_fault(POSIX_OPTION_READ) ? -1 : ::getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &outcome, &length)) != 0)
+    if (posix::getsockopt(use.fd(), SOL_SOCKET, SO_ERROR, &outcome, &length) != 0)
         return call_failed(use, errno);
     return outcome == 0 ? 0 : call_failed(use, outcome);
 }
@@ -238,7 +239,7 @@ bool wait_readable(const Use &use, DWORD bound)
     for (;;) {
         pollfd wait_for = {use.fd(), POLLIN, 0};
         int wait_ms = milliseconds_left(deadline, Clock::now());
-        int ready = system_fault(POSIX_POLL) ? -1 : ::poll(&wait_for, 1, wait_ms);
+        int ready = posix::poll(&wait_for, 1, wait_ms);
         if (ready > 0)
             return true;
         if (ready == 0) {
@@ -327,7 +328,7 @@ SOCKET socket(int af, int type, int protocol)
         return fail_socket(WSAEPROTONOSUPPORT);
     if (int code = fault_point(SOCKET_FAULT))
         return fail_socket(code);
-    int fd = system_fault(POSIX_SOCKET) ? -1 : ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    int fd = posix::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0)
         return fail_socket(error_from_errno(errno));
     return adopt(fd);
@@ -343,9 +344,9 @@ int bind(SOCKET s, const struct sockaddr *name, int namelen)
     // closed, even while old connections wait out TIME_WAIT;
     // with this option Linux does too, and still refuses a live listener.
     int reuse = 1;
-    if ((system_fault(POSIX_OPTION) ? -1 : ::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse)) != 0)
+    if (posix::setsockopt(use.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
         return call_failed(use, errno);
-    if (::bind(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) != 0)
+    if (posix::bind(use.fd(), reinterpret_cast<const ::sockaddr *>(&address), sizeof address) != 0)
         return call_failed(use, errno);
     return 0;
 }
@@ -361,11 +362,11 @@ int listen(SOCKET s, int backlog)
     ::sockaddr_in local;
     socklen_t length = sizeof local;
     auto *local_name = reinterpret_cast<::sockaddr *>(&local);
-    if ((system_fault(POSIX_LOCAL_NAME) ? -1 : ::getsockname(use.fd(), local_name, &length)) != 0)
+    if (posix::getsockname(use.fd(), local_name, &length) != 0)
         return call_failed(use, errno);
     if (local.sin_port == 0)
         return fail(WSAEINVAL);
-    if (::listen(use.fd(), backlog) != 0)
+    if (posix::listen(use.fd(), backlog) != 0)
         return call_failed(use, errno);
     return 0;
 }
@@ -385,12 +386,12 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     for (;;) {
         socklen_t length = sizeof peer;
         auto *peer_name = reinterpret_cast<::sockaddr *>(&peer);
-        connection = system_fault(POSIX_ACCEPT) ? -1 : ::accept4(use.fd(), peer_name, &length, SOCK_CLOEXEC);
+        connection = posix::accept4(use.fd(), peer_name, &length, SOCK_CLOEXEC);
         if (connection >= 0 && !reset_before_taken(connection))
             break;
         if (connection >= 0) {
             // Windows never hands over such a connection: take the next.
-            ::close(connection);
+            posix::close(connection);
             continue;
         }
         if (use.closed() || !retry_accept(errno)) {
@@ -416,8 +417,8 @@ bool connected_to_itself(int fd)
 {
     ::sockaddr_in local = {}, peer = {};
     socklen_t local_length = sizeof local, peer_length = sizeof peer;
-    if (::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &local_length) != 0 ||
-        ::getpeername(fd, reinterpret_cast<::sockaddr *>(&peer), &peer_length) != 0)
+    if (posix::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &local_length) != 0 ||
+        posix::getpeername(fd, reinterpret_cast<::sockaddr *>(&peer), &peer_length) != 0)
         return false;
     return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
@@ -429,9 +430,9 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     if (!use.valid() || !posix_address(name, namelen, &address))
         return SOCKET_ERROR;
     const auto *target = reinterpret_cast<const ::sockaddr *>(&address);
-    if (fault_point(POSIX_CONNECT_ITSELF) != 0 && ::bind(use.fd(), target, sizeof address) != 0)
+    if (fault_point(POSIX_CONNECT_ITSELF) != 0 && posix::bind(use.fd(), target, sizeof address) != 0)
         return call_failed(use, errno);
-    if (::connect(use.fd(), target, sizeof address) == 0 && !system_fault(POSIX_CONNECT)) {
+    if (posix::connect(use.fd(), target, sizeof address) == 0) {
         if (!connected_to_itself(use.fd()))
             return 0;
         // No server is there: refused, as Windows refuses a port where
@@ -439,7 +440,7 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
         // that fail, it is refused all the same).
         ::sockaddr unspecified = {};
         unspecified.sa_family = AF_UNSPEC;
-        static_cast<void>(::connect(use.fd(), &unspecified, sizeof unspecified));
+        static_cast<void>(posix::connect(use.fd(), &unspecified, sizeof unspecified));
         return call_failed(use, ECONNREFUSED);
     }
     if (errno == EINTR)
@@ -457,7 +458,7 @@ int send(SOCKET s, const char *buf, int len, int flags)
     int sent = 0;
     while (sent < len) {
         auto left = static_cast<size_t>(len - sent);
-        ssize_t n = system_fault(POSIX_SEND) ? -1 : ::send(use.fd(), buf + sent, left, MSG_NOSIGNAL);
+        ssize_t n = posix::send(use.fd(), buf + sent, left, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR && !use.closed())
                 continue;
@@ -478,7 +479,7 @@ int recv(SOCKET s, char *buf, int len, int flags)
         if (bound != 0 && !wait_readable(use, bound))
             return SOCKET_ERROR;
         int receive_flags = bound != 0 ? MSG_DONTWAIT : 0;  // after the bound's wait, only what is there
-        ssize_t n = system_fault(POSIX_RECEIVE) ? -1 : ::recv(use.fd(), buf, static_cast<size_t>(len), receive_flags);
+        ssize_t n = posix::recv(use.fd(), buf, static_cast<size_t>(len), receive_flags);
         if (use.closed())
             return fail(WSAEINTR);
         if (n >= 0)
@@ -508,7 +509,7 @@ int setsockopt(SOCKET s, int level, int optname, const char *optval, int optlen)
         return 0;
     }
     timeval bound = {static_cast<time_t>(milliseconds / 1000), static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
-    if ((system_fault(POSIX_OPTION) ? -1 : ::setsockopt(use.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound)) != 0)
+    if (posix::setsockopt(use.fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
         return call_failed(use, errno);
     return 0;
 }

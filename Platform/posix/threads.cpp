@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "Platform/posix/internal.h"
+#include "Platform/posix/system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,9 +111,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size, LPTHREA
     pthread_attr_t settings;
     pthread_attr_init(&settings);
     pthread_attr_setstacksize(&settings, std::max({stack_size, THREAD_STACK_RESERVE, SIZE_T(PTHREAD_STACK_MIN)}));
-    using winsock_layer::system_fault;
-    int result =
-        system_fault(winsock_layer::POSIX_THREAD) ? errno : pthread_create(&thread->posix_thread, &settings, run, thread);
+    int result = winsock_layer::posix::pthread_create(&thread->posix_thread, &settings, run, thread);
     pthread_attr_destroy(&settings);
     if (result != 0) {
         thread->running = false;
