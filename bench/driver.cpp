@@ -4,9 +4,10 @@
 //   bench_driver [RUNS]     (RUNS whole program runs per figure, 101 by default)
 #include "bench/exchange.h"
 
-#include "bench/ports.h"
+#include "support/ports.h"
 
 #include <algorithm>
+#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,25 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether something listens on PORT, as the kernel lists it.
+bool listening_on(std::uint16_t port)
+{
+    // Each line: slot, local address:port in hexadecimal, remote, state
+    // (0A for LISTEN), ...
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        auto colon = local.find(':');
+        if (state == "0A" && colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+            return true;
+    }
+    return false;
+}
 
 // Waits until something listens on PORT, as the kernel lists it.
 void wait_listening(std::uint16_t port)

@@ -1,7 +1,7 @@
 // The same exchange on raw POSIX calls: sockets and one POSIX thread per
 // connection.
 #include "bench/exchange.h"
-#include "bench/ports.h"
+#include "support/ports.h"
 
 #include <cstdint>
 #include <cstring>

@@ -45,7 +45,6 @@ constexpr FaultPoint POSIX_MOVE = {"posix.fcntl", EMFILE};
 constexpr FaultPoint POSIX_OPTION = {"posix.setsockopt", ENOBUFS};
 constexpr FaultPoint POSIX_OPTION_READ = {"posix.getsockopt", ENOBUFS};
 constexpr FaultPoint POSIX_LOCAL_NAME = {"posix.getsockname", ENOBUFS};
-constexpr FaultPoint POSIX_PEER_NAME = {"posix.getpeername", ENOBUFS};
 constexpr FaultPoint POSIX_BIND = {"posix.bind", EADDRINUSE};
 constexpr FaultPoint POSIX_LISTEN = {"posix.listen", EADDRINUSE};
 constexpr FaultPoint POSIX_ACCEPT = {"posix.accept4", EMFILE};

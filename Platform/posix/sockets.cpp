@@ -411,14 +411,14 @@ SOCKET accept(SOCKET s, struct sockaddr *addr, int *addrlen)
     return accepted;
 }
 
-// Whether the connection's two ends are one: TCP's simultaneous open joins a
-// socket whose local port the kernel chose equal to the one it connects to.
-bool connected_to_itself(int fd)
+// Whether the connection to PEER has its two ends in one: TCP's
+// simultaneous open joins a socket whose local port the kernel chose equal
+// to the one it connects to.
+bool connected_to_itself(int fd, const ::sockaddr_in &peer)
 {
-    ::sockaddr_in local = {}, peer = {};
-    socklen_t local_length = sizeof local, peer_length = sizeof peer;
-    if (posix::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &local_length) != 0 ||
-        posix::getpeername(fd, reinterpret_cast<::sockaddr *>(&peer), &peer_length) != 0)
+    ::sockaddr_in local = {};
+    socklen_t length = sizeof local;
+    if (posix::getsockname(fd, reinterpret_cast<::sockaddr *>(&local), &length) != 0)
         return false;
     return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
@@ -433,7 +433,7 @@ int connect(SOCKET s, const struct sockaddr *name, int namelen)
     if (fault_point(POSIX_CONNECT_ITSELF) != 0 && posix::bind(use.fd(), target, sizeof address) != 0)
         return call_failed(use, errno);
     if (posix::connect(use.fd(), target, sizeof address) == 0) {
-        if (!connected_to_itself(use.fd()))
+        if (!connected_to_itself(use.fd(), address))
             return 0;
         // No server is there: refused, as Windows refuses a port where
         // nothing listens, with the socket left unconnected again (should

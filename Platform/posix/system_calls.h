@@ -49,11 +49,6 @@ inline int getsockname(int fd, ::sockaddr *address, socklen_t *length)
     return system_fault(POSIX_LOCAL_NAME) ? -1 : ::getsockname(fd, address, length);
 }
 
-inline int getpeername(int fd, ::sockaddr *address, socklen_t *length)
-{
-    return system_fault(POSIX_PEER_NAME) ? -1 : ::getpeername(fd, address, length);
-}
-
 inline int bind(int fd, const ::sockaddr *address, socklen_t length)
 {
     return system_fault(POSIX_BIND) ? -1 : ::bind(fd, address, length);
