@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Windows programs of the MinGW-w64 and the
-# clang-cl presets under Wine, the POSIX build three times: as is (with the
-# Windows, mixed and package runs), under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and under ThreadSanitizer; and the fuzz
-# targets, built with Clang under both sanitizers. The build folders
-# are the test command's own, and testing is forced on, so no other recipe
-# can turn the tests off.
+# Builds and runs every test, each stage the CMake workflow of a preset
+# (CMakePresets.json): the Windows programs of the MinGW-w64 and clang-cl
+# presets, their tests run under Wine as a Windows host runs them; the
+# POSIX build three times: as is (with the Windows, mixed and package runs,
+# the reproducible builds and the workflow files), under AddressSanitizer
+# with UndefinedBehaviorSanitizer, and under ThreadSanitizer; and the fuzz
+# targets, built with Clang under both sanitizers. The presets inherit
+# `strict`: tests on, warnings as errors.
 #
 # Every stage runs, also after another failed; a summary at the end names
 # each stage's verdict, the tests that failed and how to rerun just those.
-# The status is 0 only when every stage passed. Each configure and build
-# writes its output to build.log in its folder; when one fails, what the
-# compiler or CMake said is printed. Every Windows run uses one Wine
-# prefix, in build-wine/.
+# The status is 0 only when every stage passed. Each workflow writes its
+# whole output to build.log in its folder and shows its tests' output;
+# when a configure or build fails, what CMake or the compiler said is
+# printed. Every Windows run uses one Wine prefix, in build-wine/.
 # The stages are functions that run_stage calls, which shellcheck cannot see.
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -20,139 +21,69 @@ cd "$(dirname "$0")/.."
 source scripts/tools.sh
 source scripts/stages.sh
 
-strict=(-DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-wine_home=$PWD/build-wine
+# As many tests at once as the machine has cores, in every workflow.
+export CTEST_PARALLEL_LEVEL=$jobs
 
-# logged DIR COMMAND [ARGUMENT...]: runs a configure or build with its
-# output in DIR/build.log; on failure prints from the first error on (or the
-# log's end), so that a red stage says why.
-logged() {
-  local log=$1/build.log status=0 first
-  shift
-  mkdir -p "$(dirname "$log")"
-  "$@" >>"$log" 2>&1 || status=$?
-  if [ "$status" != 0 ]; then
-    first=$(grep -n -m1 -E '^FAILED:|CMake Error|error:' "$log" | cut -d: -f1 || true)
-    echo "--- $*: status $status; from $log:"
+# The build folder of PRESET (the -check presets build into their
+# preset's own).
+folder_of() {
+  case $1 in
+    *-check) echo "build-${1%-check}" ;;
+    *) echo "build-$1" ;;
+  esac
+}
+
+# workflow PRESET: the preset's workflow, its output in the folder's
+# build.log and its tests' output shown; a failed configure or build
+# prints from its first error on.
+workflow() {
+  local dir status=0 first
+  dir=$(folder_of "$1")
+  mkdir -p "$dir"
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+  cmake --workflow --preset "$1" 2>&1 | tee "$dir/build.log" | awk '/^Test project /{tests=1} tests' || status=$?
+  if [ "$status" != 0 ] && ! grep -q '^Test project ' "$dir/build.log"; then
+    first=$(grep -n -m1 -E '^FAILED:|CMake Error|error:' "$dir/build.log" | cut -d: -f1 || true)
+    echo "--- the workflow of $1 failed (status $status); from $dir/build.log:"
     if [ -n "$first" ]; then
-      tail -n "+$first" "$log" | head -n 60
+      tail -n "+$first" "$dir/build.log" | head -n 60
     else
-      tail -n 40 "$log"
+      tail -n 40 "$dir/build.log"
     fi
   fi
   return "$status"
 }
 
-# configure_and_build DIR CONFIGURE-ARGUMENT...: a fresh log, the configure,
-# then the build.
-configure_and_build() {
-  local dir=$1
-  shift
-  mkdir -p "$dir"
-  : >"$dir/build.log"
-  logged "$dir" cmake "$@"
-  logged "$dir" cmake --build "$dir" -j "$jobs"
-}
-
-# wine_fixture start|stop: the run's prefix made and its wineserver started,
-# as build-test's own fixture does, or that wineserver ended.
+# wine_fixture start|stop: the run's prefix made and its wineserver and
+# Wine's services started before any test is listed, as build-test's own
+# fixture does, or that wineserver ended.
 wine_fixture() {
-  cmake "-DACTION=$1" "-DHOME_DIR=$wine_home" -DLOADER=/usr/lib/wine/wine -DWINESERVER="$(command -v wineserver)" \
-    -P tests/wine_fixture.cmake
+  cmake "-DACTION=$1" "-DHOME_DIR=$PWD/build-wine" -DLOADER=/usr/lib/wine/wine \
+    -DWINESERVER="$(command -v wineserver)" -P tests/wine_fixture.cmake
 }
 
-# ctest_in DIR [ARGUMENT...]: runs DIR's tests; a failure leaves DIR's list
-# of failed tests for the summary.
-ctest_in() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure "$@"
-}
-
-# windows_build PRESET [LOADER]: with Wine's LOADER as the emulator, the
-# build registers the tests that a Windows host runs (the layer's tests,
-# the native exchange), in the run's Wine prefix.
-windows_build() {
-  local emulator=()
-  if [ -n "${2:-}" ]; then
-    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=$PWD/tests/wine_run.sh;$wine_home/prefix;$wine_home/tmp;$2")
-  fi
-  mkdir -p "build-$1"
-  : >"build-$1/build.log"
-  logged "build-$1" cmake --preset "$1" "${strict[@]}" "${emulator[@]}"
-  logged "build-$1" cmake --build --preset "$1" -j "$jobs"
-}
-
-# What the Windows job's test step runs, under Wine, with the prefix made
-# and a wineserver started before the tests are listed; the wineserver
-# ends with the stage.
-windows_host_tests() {
+# What the Windows job's test step runs, under Wine, in the run's prefix.
+windows_host_workflow() {
   local status=0
   wine_fixture start
-  ctest_in "build-$1" || status=$?
+  workflow "$1" || status=$?
   wine_fixture stop
   return "$status"
 }
 
-posix_tests() {
-  local dir=$1 sanitize=$2
-  shift 2
-  configure_and_build "$dir" -S . -B "$dir" -DSANITIZE="$sanitize" "${strict[@]}" "$@"
-  ctest_in "$dir"
-}
+run_stage "Windows build: windows-clang-x64 (cl.exe's warnings, the tests too)" workflow windows-clang-x64
+run_stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x86" \
+  windows_host_workflow windows-x86-check
+run_stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x64" \
+  windows_host_workflow windows-x64-check
+run_stage "Windows build: windows-clang-cl-x86" workflow windows-clang-cl-x86-check
+run_stage "Windows build: windows-clang-cl-x64" workflow windows-clang-cl-x64-check
+run_stage "tests in build-test: the Windows programs under Wine, the packages, reproducible builds, lint" workflow test
+run_stage "tests in build-test-asan (sanitizers: address,undefined)" workflow test-asan
+run_stage "tests in build-test-tsan (sanitizers: thread)" workflow test-tsan
+run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" workflow fuzz
 
-# The CI workflows, against the schema of such workflows, offline, with a
-# validator from the npm registry kept in the build folder.
-workflow_files() {
-  if ! command -v npm >/dev/null; then
-    echo "npm is not installed (Debian: apt-get install npm)" >&2
-    return 1
-  fi
-  npm install --prefix build-test/validator --no-audit --no-fund --silent @action-validator/cli >/dev/null
-  for workflow in .github/workflows/*.yml; do
-    build-test/validator/node_modules/.bin/action-validator "$workflow"
-    echo "$workflow: valid"
-  done
-}
-
-fuzz_targets() {
-  CC=clang CXX=clang++ configure_and_build build-fuzz -S . -B build-fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF \
-    -DSANITIZE=address,undefined -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-  ctest_in build-fuzz -L fuzz
-}
-
-# The folders whose failed tests the summary lists; a stale list must not
-# reach this run's summary.
-test_dirs=(build-windows-x86 build-windows-x64 build-test build-test-asan build-test-tsan build-fuzz)
-for dir in "${test_dirs[@]}"; do
-  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
-done
-
-windows_builds=()
-# The Clang build over MinGW-w64's files stands in for cl.exe's warnings:
-# built, never run.
-run_stage "Windows build: windows-clang-x64 (cl.exe's warnings, the tests too)" windows_build windows-clang-x64
-for preset in windows-x86:/usr/lib/wine/wine windows-x64:/usr/lib/wine/wine64 windows-clang-cl-x86: windows-clang-cl-x64:; do
-  loader=${preset#*:}
-  preset=${preset%%:*}
-  run_stage "Windows build: $preset" windows_build "$preset" "$loader"
-  windows_builds+=("$PWD/build-$preset")
-  if [ -n "$loader" ]; then
-    run_stage "Windows tests in build-$preset, as a Windows host runs them (under Wine)" windows_host_tests "$preset"
-  fi
-done
-
-windows="-DWINDOWS_BUILDS=$(IFS=';'; echo "${windows_builds[*]}")"
-run_stage "tests in build-test, with the Windows programs under Wine" posix_tests build-test "" "$windows" \
-  "-DWINE_HOME=$wine_home"
-run_stage "tests in build-test-asan (sanitizers: address,undefined)" posix_tests build-test-asan address,undefined
-run_stage "tests in build-test-tsan (sanitizers: thread)" posix_tests build-test-tsan thread
-run_stage "reproducible builds: programs and packages built twice, compared byte for byte" \
-  sh tests/reproducible.sh build-reproducible "$jobs"
-run_stage "workflow files" workflow_files
-run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" fuzz_targets
-
-if summary "${test_dirs[@]}"; then
+if summary build-windows-x86 build-windows-x64 build-test build-test-asan build-test-tsan build-fuzz; then
   exit 0
 fi
 exit 1
