@@ -215,6 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Faults &c) { return c.connect_new_client(); }, 0, 0},
         FaultCase{"ConnectCannotWaitForItsOutcome", "posix.connect:1:EINTR posix.poll:1:ENOMEM",
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
+        // A connection whose own end cannot be read is taken for one to a
+        // peer: only a connection known to be to itself is refused.
+        FaultCase{"ConnectCannotReadItsOwnEnd", "posix.getsockname:1:ENOBUFS",
+                  [](Faults &c) { return c.connect_new_client(); }, 0, 0},
+        // The test build's landing on itself needs its bind; without it the
+        // connect fails as that bind did.
+        FaultCase{"ConnectCannotLandOnItself", "posix.connect-itself:1 posix.bind:1:EADDRINUSE",
+                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAEADDRINUSE},
         FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:EINTR posix.getsockopt:1:ENOBUFS",
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
         // Sending and receiving.
