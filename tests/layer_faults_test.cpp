@@ -52,6 +52,15 @@ public:
         client = socket(AF_INET, SOCK_STREAM, 0);
         return connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
     }
+    // The same with FAULTS set once the listener is up, so that they count
+    // the connect's own calls alone.
+    int connect_new_client_with(const char *faults)
+    {
+        listen_on_loopback();
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        winsock_layer::set_faults(faults);
+        return connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
+    }
 
     // The server's side of a connection on which the client has sent a byte.
     SOCKET connection_with_a_byte()
@@ -217,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
         // A connection whose own end cannot be read is taken for one to a
         // peer: only a connection known to be to itself is refused.
-        FaultCase{"ConnectCannotReadItsOwnEnd", "posix.getsockname:1:ENOBUFS",
-                  [](Faults &c) { return c.connect_new_client(); }, 0, 0},
+        FaultCase{"ConnectCannotReadItsOwnEnd", "",
+                  [](Faults &c) { return c.connect_new_client_with("posix.getsockname:1:ENOBUFS"); }, 0, 0},
         // The test build's landing on itself needs its bind; without it the
         // connect fails as that bind did.
-        FaultCase{"ConnectCannotLandOnItself", "posix.connect-itself:1 posix.bind:1:EADDRINUSE",
-                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAEADDRINUSE},
+        FaultCase{"ConnectCannotLandOnItself", "", [](Faults &c) {
+                      return c.connect_new_client_with("posix.connect-itself:1 posix.bind:1:EACCES");
+                  }, SOCKET_ERROR, WSAEACCES},
         FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:EINTR posix.getsockopt:1:ENOBUFS",
                   [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
         // Sending and receiving.
