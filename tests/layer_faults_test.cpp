@@ -22,22 +22,20 @@
 namespace {
 
 class Faults;
+// Each row is values: the faults (as PLATFORM_FAULTS has them), the kind of
+// call, which the fixture makes once its setup is done and the faults are
+// set, what it gives and the last error after it.
 struct FaultCase {
     const char *name;
-    const char *faults;  // as PLATFORM_FAULTS has them
-    int (*call)(Faults &);  // 0 for success, -1 for the call's failure result, or the result itself
+    const char *faults;
+    int (Faults::*call)();  // 0 for success, -1 for the call's failure result, or the result itself
     int result;
-    int code;  // the last error after the call; 0: not looked at
+    int code;  // 0: not looked at
+    winsock_layer::Resolver resolver = nullptr;  // for the lookups, the stand-in that answers
 };
 
 class Faults : public SocketLayer, public testing::WithParamInterface<FaultCase> {
 public:
-    using SocketLayer::address;
-    using SocketLayer::client;
-    using SocketLayer::connect_client;
-    using SocketLayer::listen_on_loopback;
-    using SocketLayer::listener;
-
     void TearDown() override
     {
         winsock_layer::set_faults("");
@@ -45,21 +43,135 @@ public:
         SocketLayer::TearDown();
     }
 
-    // Connects a new client to the listener; the connect's result.
-    int connect_new_client()
+    // The calls of the rows, each after its setup.
+    int make_socket()
+    {
+        arm();
+        return failed(socket(AF_INET, SOCK_STREAM, 0));
+    }
+    // Faults set anew count the calls from the first again.
+    int make_socket_after_faults_set_anew()
+    {
+        arm();
+        closesocket(socket(AF_INET, SOCK_STREAM, 0));
+        arm();
+        return failed(socket(AF_INET, SOCK_STREAM, 0));
+    }
+    // With standard input closed, the layer must move the socket above the
+    // standard streams.
+    int make_socket_without_standard_input()
+    {
+        int saved = dup(STDIN_FILENO);
+        close(STDIN_FILENO);
+        arm();
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        int code = WSAGetLastError();
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        WSASetLastError(code);
+        return failed(s);
+    }
+    int bind_to_loopback()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        arm();
+        return bind(s, loopback(), sizeof address);
+    }
+    int listen_unbound()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        arm();
+        return listen(s, 5);
+    }
+    int listen_bound()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        bind(s, loopback(), sizeof address);
+        arm();
+        return listen(s, 5);
+    }
+    int accept_a_client()
+    {
+        connect_client();
+        arm();
+        return failed(accept(listener, nullptr, nullptr));
+    }
+    int connect_to_the_listener()
     {
         listen_on_loopback();
         client = socket(AF_INET, SOCK_STREAM, 0);
+        arm();
         return connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
     }
-    // The same with FAULTS set once the listener is up, so that they count
-    // the connect's own calls alone.
-    int connect_new_client_with(const char *faults)
+    int send_a_byte()
     {
-        listen_on_loopback();
-        client = socket(AF_INET, SOCK_STREAM, 0);
-        winsock_layer::set_faults(faults);
-        return connect(client, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
+        connect_client();
+        arm();
+        return send(client, "x", 1, 0);
+    }
+    int receive_a_byte() { return receive_from(connection_with_a_byte()); }
+    // The same, with a receive bound of a minute.
+    int receive_a_byte_within_a_bound()
+    {
+        SOCKET connection = connection_with_a_byte();
+        DWORD bound = 60000;
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
+        return receive_from(connection);
+    }
+    int set_a_send_bound()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        arm();
+        DWORD bound = 100;
+        return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
+    }
+    // The loopback record looked up by address, through the row's resolver.
+    int look_up()
+    {
+        arm();
+        winsock_layer::set_resolver(GetParam().resolver);
+        auto loopback_address = inet_addr("127.0.0.1");
+        return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback_address), 4, AF_INET));
+    }
+    // A lookup that failed, then the same again: 0 when the second finds it.
+    int look_up_again() { return look_up() == -1 ? look_up_without_faults() : 1; }
+    // A lookup that never gives the record more than 1 GiB of room.
+    int look_up_within_a_gib()
+    {
+        largest_room = 0;
+        int result = look_up();
+        return largest_room <= std::size_t(1) << 30 ? result : 1;
+    }
+    int look_up_own_name()
+    {
+        arm();
+        return failed(gethostbyname(""));
+    }
+    int read_own_name()
+    {
+        arm();
+        return gethostname(buffer, static_cast<int>(sizeof buffer));
+    }
+    int start_a_thread()
+    {
+        arm();
+        return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0;
+    }
+    // Console output of "ab" to a pipe: 0 when it came through whole.
+    int write_to_the_console() { return write_to_pipe("ab") && piped == "ab" ? 0 : -1; }
+    // -1 when the write failed and the output is counted lost.
+    int write_to_the_console_and_lose_it() { return write_to_pipe("ab") || !console_output_lost() ? 0 : -1; }
+
+private:
+    // The row's faults, counted from the next call on.
+    void arm() { winsock_layer::set_faults(GetParam().faults); }
+
+    struct sockaddr *loopback()
+    {
+        address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = inet_addr("127.0.0.1");
+        return reinterpret_cast<struct sockaddr *>(&address);
     }
 
     // The server's side of a connection on which the client has sent a byte.
@@ -70,25 +182,16 @@ public:
         send(client, "x", 1, 0);
         return connection;
     }
-
-    // The same, with a receive bound of a minute.
-    SOCKET bound_connection_with_a_byte()
+    int receive_from(SOCKET connection)
     {
-        SOCKET connection = connection_with_a_byte();
-        DWORD bound = 60000;
-        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
-        return connection;
+        arm();
+        return recv(connection, buffer, 1, 0);
     }
-
-    // A new socket of the layer's.
-    SOCKET fresh() { return socket(AF_INET, SOCK_STREAM, 0); }
-    // 127.0.0.1 at a port the system chooses, in ADDRESS.
-    struct sockaddr *loopback()
+    int look_up_without_faults()
     {
-        address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = inet_addr("127.0.0.1");
-        return reinterpret_cast<struct sockaddr *>(&address);
+        winsock_layer::set_faults("");
+        auto loopback_address = inet_addr("127.0.0.1");
+        return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback_address), 4, AF_INET));
     }
 
     // What console_write gives for TEXT with standard output on a pipe, and
@@ -100,7 +203,9 @@ public:
             return false;
         int saved = dup(STDOUT_FILENO);
         dup2(ends[1], STDOUT_FILENO);
+        arm();
         bool written = console_write(text.data(), text.size());
+        winsock_layer::set_faults("");
         dup2(saved, STDOUT_FILENO);
         close(saved);
         close(ends[1]);
@@ -110,50 +215,15 @@ public:
         return written;
     }
 
-    // A socket made with standard input closed, which the layer must move
-    // above the standard streams.
-    SOCKET socket_without_standard_input()
-    {
-        int saved = dup(STDIN_FILENO);
-        close(STDIN_FILENO);
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        int code = WSAGetLastError();
-        dup2(saved, STDIN_FILENO);
-        close(saved);
-        WSASetLastError(code);
-        return s;
-    }
+    static DWORD WINAPI does_nothing(LPVOID) { return 0; }
 
     std::string piped;
     char buffer[16] = {};
 };
 
-DWORD WINAPI does_nothing(LPVOID) { return 0; }
+TEST_P(Faults, AnswerAsTheCallerExpects) { expect_row(GetParam(), *this); }
 
-// The loopback record looked up by address, through RESOLVER.
-int look_up_through(winsock_layer::Resolver resolver)
-{
-    winsock_layer::set_resolver(resolver);
-    auto loopback = inet_addr("127.0.0.1");
-    return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback), 4, AF_INET));
-}
-
-// A connection that the first accept is failed for, with FAULTS, and that the
-// accept then takes all the same.
-FaultCase accept_goes_on(const char *name, const char *faults)
-{
-    return FaultCase{name, faults, [](Faults &c) {
-                         c.connect_client();
-                         return failed(accept(c.listener, nullptr, nullptr));
-                     }, 0, 0};
-}
-
-TEST_P(Faults, AnswerAsTheCallerExpects)
-{
-    const FaultCase &row = GetParam();
-    winsock_layer::set_faults(row.faults);
-    expect_row(row, *this);
-}
+using F = Faults;
 
 INSTANTIATE_TEST_SUITE_P(
     SystemCalls, Faults,
@@ -163,140 +233,85 @@ INSTANTIATE_TEST_SUITE_P(
         // would name the first call if cut to an int).
         FaultCase{"FaultsThatNameNoCall",
                   "posix.socket posix.socket: posix.socket:x posix.socket:-4294967295 posix.socket:4294967297",
-                  [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, 0, 0},
+                  &F::make_socket, 0, 0},
         // Making sockets.
-        FaultCase{"SocketsRunOut", "posix.socket:1:EMFILE", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
-                  -1, WSAEMFILE},
-        // Faults set anew count the calls from the first again.
-        FaultCase{"NewFaultsCountCallsFromTheFirst", "posix.socket:1:EMFILE", [](Faults &) {
-                      closesocket(socket(AF_INET, SOCK_STREAM, 0));
-                      winsock_layer::set_faults("posix.socket:1:EMFILE");
-                      return failed(socket(AF_INET, SOCK_STREAM, 0));
-                  }, -1, WSAEMFILE},
-        FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:EMFILE",
-                  [](Faults &c) { return failed(c.socket_without_standard_input()); }, -1, WSAEMFILE},
-        FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:ENOBUFS", [](Faults &c) {
-                      c.address.sin_family = AF_INET;
-                      c.address.sin_addr.s_addr = inet_addr("127.0.0.1");
-                      return bind(socket(AF_INET, SOCK_STREAM, 0), reinterpret_cast<struct sockaddr *>(&c.address),
-                                  sizeof c.address);
-                  }, SOCKET_ERROR, WSAENOBUFS},
-        FaultCase{"BindFails", "posix.bind:1:EADDRINUSE", [](Faults &c) { return bind(c.fresh(), c.loopback(), sizeof c.address); },
-                  SOCKET_ERROR, WSAEADDRINUSE},
-        FaultCase{"ListenFails", "posix.listen:1:EADDRINUSE", [](Faults &c) {
-                      SOCKET s = c.fresh();
-                      bind(s, c.loopback(), sizeof c.address);
-                      return listen(s, 5);
-                  }, SOCKET_ERROR, WSAEADDRINUSE},
+        FaultCase{"SocketsRunOut", "posix.socket:1:EMFILE", &F::make_socket, -1, WSAEMFILE},
+        FaultCase{"NewFaultsCountCallsFromTheFirst", "posix.socket:1:EMFILE", &F::make_socket_after_faults_set_anew, -1,
+                  WSAEMFILE},
         // An errno by its number works as by its name; a name not known is
         // the call's usual code.
-        FaultCase{"ErrnoByNumber", "posix.socket:1:24", [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); },
-                  -1, WSAEMFILE},
-        FaultCase{"ErrnoOfAnUnknownName", "posix.socket:1:ENOSUCHCODE",
-                  [](Faults &) { return failed(socket(AF_INET, SOCK_STREAM, 0)); }, -1, WSAEMFILE},
-        FaultCase{"ListenCannotReadItsAddress", "posix.getsockname:1:ENOBUFS",
-                  [](Faults &) { return listen(socket(AF_INET, SOCK_STREAM, 0), 5); }, SOCKET_ERROR, WSAENOBUFS},
-        // Accepting.
-        FaultCase{"AcceptRunsOutOfDescriptors", "posix.accept4:1:EMFILE", [](Faults &c) {
-                      c.connect_client();
-                      return failed(accept(c.listener, nullptr, nullptr));
-                  }, -1, WSAEMFILE},
-        accept_goes_on("AcceptGoesOnAfterASignal", "posix.accept4:1:EINTR"),
-        // Each failure that Linux's accept(2) asks the caller to retry, for a
-        // connection that failed before it was taken, is passed over.
-        accept_goes_on("AcceptGoesOnAfterEPROTO", "posix.accept4:1:EPROTO"),
-        accept_goes_on("AcceptGoesOnAfterENETDOWN", "posix.accept4:1:ENETDOWN"),
-        accept_goes_on("AcceptGoesOnAfterENOPROTOOPT", "posix.accept4:1:ENOPROTOOPT"),
-        accept_goes_on("AcceptGoesOnAfterEHOSTDOWN", "posix.accept4:1:EHOSTDOWN"),
-        accept_goes_on("AcceptGoesOnAfterENONET", "posix.accept4:1:ENONET"),
-        accept_goes_on("AcceptGoesOnAfterEHOSTUNREACH", "posix.accept4:1:EHOSTUNREACH"),
-        accept_goes_on("AcceptGoesOnAfterEOPNOTSUPP", "posix.accept4:1:EOPNOTSUPP"),
-        accept_goes_on("AcceptGoesOnAfterENETUNREACH", "posix.accept4:1:ENETUNREACH"),
-        FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:ENOBUFS", [](Faults &c) {
-                      c.connect_client();
-                      return failed(accept(c.listener, nullptr, nullptr));
-                  }, 0, 0},
+        FaultCase{"ErrnoByNumber", "posix.socket:1:24", &F::make_socket, -1, WSAEMFILE},
+        FaultCase{"ErrnoOfAnUnknownName", "posix.socket:1:ENOSUCHCODE", &F::make_socket, -1, WSAEMFILE},
+        FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:EMFILE", &F::make_socket_without_standard_input, -1,
+                  WSAEMFILE},
+        // Binding and listening.
+        FaultCase{"BindCannotLetThePortBeReused", "posix.setsockopt:1:ENOBUFS", &F::bind_to_loopback, SOCKET_ERROR,
+                  WSAENOBUFS},
+        FaultCase{"BindFails", "posix.bind:1:EADDRINUSE", &F::bind_to_loopback, SOCKET_ERROR, WSAEADDRINUSE},
+        FaultCase{"ListenCannotReadItsAddress", "posix.getsockname:1:ENOBUFS", &F::listen_unbound, SOCKET_ERROR,
+                  WSAENOBUFS},
+        FaultCase{"ListenFails", "posix.listen:1:EADDRINUSE", &F::listen_bound, SOCKET_ERROR, WSAEADDRINUSE},
+        // Accepting. Each failure that Linux's accept(2) asks the caller to
+        // retry, for a connection that failed before it was taken, is
+        // passed over, as a signal is.
+        FaultCase{"AcceptRunsOutOfDescriptors", "posix.accept4:1:EMFILE", &F::accept_a_client, -1, WSAEMFILE},
+        FaultCase{"AcceptGoesOnAfterASignal", "posix.accept4:1:EINTR", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterEPROTO", "posix.accept4:1:EPROTO", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterENETDOWN", "posix.accept4:1:ENETDOWN", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterENOPROTOOPT", "posix.accept4:1:ENOPROTOOPT", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterEHOSTDOWN", "posix.accept4:1:EHOSTDOWN", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterENONET", "posix.accept4:1:ENONET", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterEHOSTUNREACH", "posix.accept4:1:EHOSTUNREACH", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterEOPNOTSUPP", "posix.accept4:1:EOPNOTSUPP", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptGoesOnAfterENETUNREACH", "posix.accept4:1:ENETUNREACH", &F::accept_a_client, 0, 0},
+        FaultCase{"AcceptTakesAConnectionWhoseStateItCannotRead", "posix.getsockopt:1:ENOBUFS", &F::accept_a_client, 0,
+                  0},
         // Connecting: a signal leaves the connection going on, and the
-        // layer waits for its outcome.
-        FaultCase{"ConnectFinishesAfterASignal", "posix.connect:1:EINTR", [](Faults &c) { return c.connect_new_client(); },
-                  0, 0},
+        // layer waits for its outcome. A connection whose own end cannot be
+        // read is taken for one to a peer: only one known to be to itself
+        // is refused. The test build's landing on itself needs its bind.
+        FaultCase{"ConnectFinishesAfterASignal", "posix.connect:1:EINTR", &F::connect_to_the_listener, 0, 0},
         FaultCase{"ConnectWaitsOnAfterASecondSignal", "posix.connect:1:EINTR posix.poll:1:EINTR",
-                  [](Faults &c) { return c.connect_new_client(); }, 0, 0},
+                  &F::connect_to_the_listener, 0, 0},
         FaultCase{"ConnectCannotWaitForItsOutcome", "posix.connect:1:EINTR posix.poll:1:ENOMEM",
-                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
-        // A connection whose own end cannot be read is taken for one to a
-        // peer: only a connection known to be to itself is refused.
-        FaultCase{"ConnectCannotReadItsOwnEnd", "",
-                  [](Faults &c) { return c.connect_new_client_with("posix.getsockname:1:ENOBUFS"); }, 0, 0},
-        // The test build's landing on itself needs its bind; without it the
-        // connect fails as that bind did.
-        FaultCase{"ConnectCannotLandOnItself", "", [](Faults &c) {
-                      return c.connect_new_client_with("posix.connect-itself:1 posix.bind:1:EACCES");
-                  }, SOCKET_ERROR, WSAEACCES},
+                  &F::connect_to_the_listener, SOCKET_ERROR, WSAENOBUFS},
         FaultCase{"ConnectCannotReadItsOutcome", "posix.connect:1:EINTR posix.getsockopt:1:ENOBUFS",
-                  [](Faults &c) { return c.connect_new_client(); }, SOCKET_ERROR, WSAENOBUFS},
+                  &F::connect_to_the_listener, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"ConnectCannotReadItsOwnEnd", "posix.getsockname:1:ENOBUFS", &F::connect_to_the_listener, 0, 0},
+        FaultCase{"ConnectCannotLandOnItself", "posix.connect-itself:1 posix.bind:1:EACCES", &F::connect_to_the_listener,
+                  SOCKET_ERROR, WSAEACCES},
         // Sending and receiving.
-        FaultCase{"SendGoesOnAfterASignal", "posix.send:1:EINTR", [](Faults &c) {
-                      c.connect_client();
-                      return send(c.client, "x", 1, 0);
-                  }, 1, 0},
-        FaultCase{"SendRunsOutOfTime", "posix.send:1:EAGAIN", [](Faults &c) {
-                      c.connect_client();
-                      return send(c.client, "x", 1, 0);
-                  }, SOCKET_ERROR, WSAETIMEDOUT},
-        FaultCase{"ReceiveGoesOnAfterASignal", "posix.recv:1:EINTR",
-                  [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"ReceiveFails", "posix.recv:1:ECONNRESET",
-                  [](Faults &c) { return recv(c.connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR,
-                  WSAECONNRESET},
-        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:EINTR",
-                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:EAGAIN",
-                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, 1, 0},
-        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:ENOMEM",
-                  [](Faults &c) { return recv(c.bound_connection_with_a_byte(), c.buffer, 1, 0); }, SOCKET_ERROR, WSAENOBUFS},
-        FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:ENOBUFS", [](Faults &) {
-                      DWORD bound = 100;
-                      return setsockopt(socket(AF_INET, SOCK_STREAM, 0), SOL_SOCKET, SO_SNDTIMEO,
-                                        reinterpret_cast<const char *>(&bound), sizeof bound);
-                  }, SOCKET_ERROR, WSAENOBUFS},
-        // Lookups.
-        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:ENOMEM",
-                  [](Faults &) { return look_up_through(fits_in_16_kib); }, -1, WSAENOBUFS},
-        FaultCase{"ALargeRecordOnceMemoryIsBack", "posix.realloc:1:ENOMEM",
-                  [](Faults &) { return look_up_through(fits_in_16_kib) == -1 ? look_up_through(fits_in_16_kib) : 1; },
-                  0, 0},
-        // A record is never given more than 1 GiB.
-        FaultCase{"ARecordThatNeverFits", "", [](Faults &) {
-                      largest_room = 0;
-                      int result = look_up_through(never_fits);
-                      return largest_room <= std::size_t(1) << 30 ? result : 1;
-                  }, -1, WSAENOBUFS},
-        FaultCase{"NoRecord", "", [](Faults &) { return look_up_through(finds_nothing); }, -1, WSAHOST_NOT_FOUND},
-        FaultCase{"ARecordOfAnotherFamily", "", [](Faults &) { return look_up_through(of_another_family); }, -1,
-                  WSANO_DATA},
-        FaultCase{"ARecordWithoutAnAddressList", "", [](Faults &) { return look_up_through(without_address_list); },
-                  -1, WSANO_DATA},
-        FaultCase{"OwnNameUnreadableForALookup", "posix.gethostname:1:ENAMETOOLONG",
-                  [](Faults &) { return failed(gethostbyname("")); }, -1, WSANO_RECOVERY},
-        FaultCase{"OwnNameUnreadable", "posix.gethostname:1:ENAMETOOLONG",
-                  [](Faults &c) { return gethostname(c.buffer, static_cast<int>(sizeof c.buffer)); }, SOCKET_ERROR,
-                  WSAEFAULT},
+        FaultCase{"SendGoesOnAfterASignal", "posix.send:1:EINTR", &F::send_a_byte, 1, 0},
+        FaultCase{"SendRunsOutOfTime", "posix.send:1:EAGAIN", &F::send_a_byte, SOCKET_ERROR, WSAETIMEDOUT},
+        FaultCase{"SendTimeOutCannotBeSet", "posix.setsockopt:1:ENOBUFS", &F::set_a_send_bound, SOCKET_ERROR, WSAENOBUFS},
+        FaultCase{"ReceiveGoesOnAfterASignal", "posix.recv:1:EINTR", &F::receive_a_byte, 1, 0},
+        FaultCase{"ReceiveFails", "posix.recv:1:ECONNRESET", &F::receive_a_byte, SOCKET_ERROR, WSAECONNRESET},
+        FaultCase{"BoundReceiveGoesOnAfterASignalInItsWait", "posix.poll:1:EINTR", &F::receive_a_byte_within_a_bound, 1,
+                  0},
+        FaultCase{"BoundReceiveWaitsAgainWhenNothingCame", "posix.recv:1:EAGAIN", &F::receive_a_byte_within_a_bound, 1,
+                  0},
+        FaultCase{"BoundReceiveCannotWait", "posix.poll:1:ENOMEM", &F::receive_a_byte_within_a_bound, SOCKET_ERROR,
+                  WSAENOBUFS},
+        // Lookups; a record is never given more than 1 GiB.
+        FaultCase{"NoMemoryForALargeRecord", "posix.realloc:1:ENOMEM", &F::look_up, -1, WSAENOBUFS, fits_in_16_kib},
+        FaultCase{"ALargeRecordOnceMemoryIsBack", "posix.realloc:1:ENOMEM", &F::look_up_again, 0, 0, fits_in_16_kib},
+        FaultCase{"ARecordThatNeverFits", "", &F::look_up_within_a_gib, -1, WSAENOBUFS, never_fits},
+        FaultCase{"NoRecord", "", &F::look_up, -1, WSAHOST_NOT_FOUND, finds_nothing},
+        FaultCase{"ARecordOfAnotherFamily", "", &F::look_up, -1, WSANO_DATA, of_another_family},
+        FaultCase{"ARecordWithoutAnAddressList", "", &F::look_up, -1, WSANO_DATA, without_address_list},
+        FaultCase{"OwnNameUnreadableForALookup", "posix.gethostname:1:ENAMETOOLONG", &F::look_up_own_name, -1,
+                  WSANO_RECOVERY},
+        FaultCase{"OwnNameUnreadable", "posix.gethostname:1:ENAMETOOLONG", &F::read_own_name, SOCKET_ERROR, WSAEFAULT},
         // Threads.
-        FaultCase{"ThreadsRunOut", "posix.pthread_create:1:EAGAIN",
-                  [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
-                  ERROR_NOT_ENOUGH_MEMORY},
-        FaultCase{"ThreadRefused", "posix.pthread_create:1:EINVAL",
-                  [](Faults &) { return CreateThread(NULL, 0, does_nothing, NULL, 0, NULL) == NULL ? -1 : 0; }, -1,
-                  ERROR_INVALID_PARAMETER},
+        FaultCase{"ThreadsRunOut", "posix.pthread_create:1:EAGAIN", &F::start_a_thread, -1, ERROR_NOT_ENOUGH_MEMORY},
+        FaultCase{"ThreadRefused", "posix.pthread_create:1:EINVAL", &F::start_a_thread, -1, ERROR_INVALID_PARAMETER},
         // Console output: a signal is no loss; a full non-blocking output
         // that cannot be waited on is.
-        FaultCase{"ConsoleWritesOnAfterASignal", "posix.write:1:EINTR",
-                  [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0},
+        FaultCase{"ConsoleWritesOnAfterASignal", "posix.write:1:EINTR", &F::write_to_the_console, 0, 0},
         FaultCase{"ConsoleCannotWaitForRoom", "posix.write:1:EAGAIN posix.poll:1:EBADF",
-                  [](Faults &c) { return c.write_to_pipe("ab") || !console_output_lost() ? 0 : -1; }, -1, 0},
-        FaultCase{"ConsoleWaitsOnAfterASignal", "posix.write:1:EAGAIN posix.poll:1:EINTR",
-                  [](Faults &c) { return c.write_to_pipe("ab") && c.piped == "ab" ? 0 : -1; }, 0, 0}),
+                  &F::write_to_the_console_and_lose_it, -1, 0},
+        FaultCase{"ConsoleWaitsOnAfterASignal", "posix.write:1:EAGAIN posix.poll:1:EINTR", &F::write_to_the_console, 0,
+                  0}),
     CaseName());
 
 }  // namespace

@@ -2,6 +2,8 @@
 // 127.0.0.1 with a client connected to it.
 #pragma once
 
+#include <functional>
+
 #include <winsock.h>
 
 #include <random>
@@ -64,7 +66,7 @@ inline int failed(HostRecord record) { return record == nullptr ? -1 : 0; }
 template <typename Row, typename Fixture> void expect_row(const Row &row, Fixture &fixture)
 {
     WSASetLastError(0);
-    int result = row.call(fixture);
+    int result = std::invoke(row.call, fixture);
     int code = WSAGetLastError();
     EXPECT_EQ(result, row.result);
     if (row.code != 0) {
