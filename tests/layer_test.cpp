@@ -345,11 +345,16 @@ TEST_F(SocketLayer, CloseEndsAnAcceptBlockedOnTheSocket)
 // on Windows too (under Wine here), where Windows itself answers: a row on
 // which our layer and Windows disagree would be our fault.
 class Contract;
+// Each row is values: the call and what it is given (a fixture method that
+// makes the setup, then the call), what it gives back (0 for success and -1
+// for its failure result where the call gives a handle, a record or a
+// BOOL; otherwise its own result), the last error after it (0: not looked
+// at), and where it runs.
 struct ContractCase {
     const char *name;
-    int (*call)(Contract &);  // 0 for success, -1 for the call's failure result, or the result itself
+    int (Contract::*call)();
     int result;
-    int code;  // the last error after the call; 0: not looked at
+    int code;
     // Where Wine answers otherwise than Windows' documentation: how, and so
     // why the row skips under Wine.
     const char *wine_differs = nullptr;
@@ -377,53 +382,6 @@ constexpr bool on_windows()
     return false;
 #endif
 }
-
-class Contract : public SocketLayer, public testing::WithParamInterface<ContractCase> {
-public:
-    using SocketLayer::address;
-    using SocketLayer::client;
-    using SocketLayer::connect_client;
-    using SocketLayer::listen_on_loopback;
-    using SocketLayer::listener;
-
-    // A socket made before the layer is cleaned up.
-    SOCKET after_cleanup()
-    {
-        SOCKET s = fresh();
-        WSACleanup();
-        return s;
-    }
-
-    // A socket that was made and closed: a handle the layer no longer knows.
-    SOCKET closed_socket()
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        closesocket(s);
-        return s;
-    }
-    SOCKET fresh()
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        opened.push_back(s);
-        return s;
-    }
-    struct sockaddr *loopback_address()
-    {
-        any.sin_family = AF_INET;
-        any.sin_addr.s_addr = inet_addr("127.0.0.1");
-        return reinterpret_cast<struct sockaddr *>(&any);
-    }
-    void TearDown() override
-    {
-        for (SOCKET s : opened)
-            closesocket(s);
-        SocketLayer::TearDown();
-    }
-
-    struct sockaddr_in any = {};
-    std::vector<SOCKET> opened;
-    char buffer[16] = {};
-};
 
 using ::failed;
 // A thread's end: -1 when none was started, otherwise 0 once it has ended
@@ -461,6 +419,251 @@ int one_thread_too_many()
     return result;
 }
 
+class Contract : public SocketLayer, public testing::WithParamInterface<ContractCase> {
+public:
+    void TearDown() override
+    {
+        for (SOCKET s : opened)
+            closesocket(s);
+        SocketLayer::TearDown();
+    }
+
+    // Start-up and clean-up.
+    int socket_before_startup() { return socket_after_cleanup(AF_INET); }
+    int socket_of_another_family_before_startup() { return socket_after_cleanup(12345); }
+    int cleanup_without_startup()
+    {
+        WSACleanup();
+        return WSACleanup();
+    }
+    int startup_without_room_for_its_answer() { return WSAStartup(MAKEWORD(1, 1), nullptr); }
+    int socket_after_two_startups_and_one_cleanup()
+    {
+        WSADATA details;
+        WSAStartup(MAKEWORD(1, 1), &details);
+        WSACleanup();
+        return failed(fresh());
+    }
+    int bind_after_cleanup() { return bind(after_cleanup(), loopback_address(), sizeof any); }
+    int close_after_cleanup() { return closesocket(after_cleanup()); }
+    int name_lookup_after_cleanup()
+    {
+        WSACleanup();
+        return failed(gethostbyname("127.0.0.1"));
+    }
+    int address_lookup_after_cleanup()
+    {
+        WSACleanup();
+        return look_up_loopback(4, AF_INET);
+    }
+    int host_name_after_cleanup()
+    {
+        WSACleanup();
+        return gethostname(buffer, static_cast<int>(sizeof buffer));
+    }
+
+    // Sockets of another kind.
+    int socket_of_another_family() { return failed(socket(12345, SOCK_STREAM, 0)); }
+    int socket_of_another_type() { return failed(socket(AF_INET, 12345, 0)); }
+    int socket_of_another_protocol() { return failed(socket(AF_INET, SOCK_STREAM, 12345)); }
+    int socket_of_tcp_by_name()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        opened.push_back(s);
+        return failed(s);
+    }
+
+    // A handle that is no socket (any more).
+    int bind_an_unknown_socket() { return bind(closed_socket(), loopback_address(), sizeof any); }
+    int listen_on_an_unknown_socket() { return listen(closed_socket(), 5); }
+    int accept_on_an_unknown_socket() { return failed(accept(closed_socket(), nullptr, nullptr)); }
+    int connect_an_unknown_socket() { return connect(closed_socket(), loopback_address(), sizeof any); }
+    int send_on_an_unknown_socket() { return send(closed_socket(), buffer, 1, 0); }
+    int receive_on_an_unknown_socket() { return recv(closed_socket(), buffer, 1, 0); }
+    int set_an_option_on_an_unknown_socket() { return set_receive_bound(closed_socket(), SOL_SOCKET, sizeof(DWORD)); }
+    int close_an_unknown_socket() { return closesocket(closed_socket()); }
+    int close_the_invalid_socket() { return closesocket(INVALID_SOCKET); }
+
+    // Addresses missing, too short or of another family.
+    int bind_without_address() { return bind(fresh(), nullptr, sizeof any); }
+    int bind_with_a_short_address() { return bind(fresh(), loopback_address(), sizeof any - 1); }
+    int connect_without_address() { return connect(fresh(), nullptr, sizeof any); }
+    int connect_with_a_short_address() { return connect(fresh(), loopback_address(), sizeof any - 1); }
+    int bind_to_another_family()
+    {
+        loopback_address();
+        any.sin_family = 12345;
+        return bind(fresh(), reinterpret_cast<struct sockaddr *>(&any), sizeof any);
+    }
+    int accept_with_room_but_no_length()
+    {
+        connect_client();
+        struct sockaddr_in peer;
+        return failed(accept(listener, reinterpret_cast<struct sockaddr *>(&peer), nullptr));
+    }
+    int accept_with_too_little_room_for_the_peer()
+    {
+        connect_client();
+        struct sockaddr_in peer;
+        int room = sizeof peer - 1;
+        return failed(accept(listener, reinterpret_cast<struct sockaddr *>(&peer), &room));
+    }
+
+    // Listening: Windows refuses a second socket on a port at its bind;
+    // the layer, whose binds let a port be bound again as Windows does
+    // after a listener closed, at its listen. Either is -1.
+    int listen_on_an_unbound_socket() { return listen(fresh(), 5); }
+    int listen_where_another_listens()
+    {
+        connect_client();
+        return bind_and_listen(fresh(), address);
+    }
+    int listen_where_another_bound_first()
+    {
+        listen_on_loopback();  // for a port that is free once closed
+        closesocket(listener);
+        listener = INVALID_SOCKET;
+        SOCKET first = fresh();
+        EXPECT_EQ(bind(first, reinterpret_cast<struct sockaddr *>(&address), sizeof address), 0) << "the first bind";
+        SOCKET second = fresh();
+        if (bind(second, reinterpret_cast<struct sockaddr *>(&address), sizeof address) != 0)
+            return -1;
+        EXPECT_EQ(listen(first, 5), 0) << "the first listen";
+        return listen(second, 5) != 0 ? -1 : 0;
+    }
+
+    // Sending and receiving.
+    int send_a_negative_length()
+    {
+        connect_client();
+        return send(client, buffer, -1, 0);
+    }
+    int send_from_no_buffer()
+    {
+        connect_client();
+        return send(client, nullptr, 1, 0);
+    }
+    int receive_with_flags()
+    {
+        connect_client();
+        return recv(client, buffer, 1, 2);  // MSG_PEEK
+    }
+
+    // Options.
+    int set_an_option_with_a_short_value() { return set_receive_bound(fresh(), SOL_SOCKET, sizeof(DWORD) - 1); }
+    int set_an_option_of_an_unknown_level() { return set_receive_bound(fresh(), 12345, sizeof(DWORD)); }
+    int set_an_unknown_option()
+    {
+        DWORD value = 1;
+        return setsockopt(fresh(), SOL_SOCKET, 0x7777, reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    int set_an_option_without_a_value() { return setsockopt(fresh(), SOL_SOCKET, SO_RCVTIMEO, nullptr, sizeof(DWORD)); }
+    int set_a_send_bound()
+    {
+        DWORD bound = 100;
+        return setsockopt(fresh(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&bound), sizeof bound);
+    }
+
+    // Addresses and lookups.
+    int dotted_address_of_nothing() { return inet_addr(nullptr) == INADDR_NONE ? -1 : 0; }
+    int address_lookup_of_another_family() { return look_up_loopback(4, 12345); }
+    int address_lookup_too_short() { return look_up_loopback(3, AF_INET); }
+
+    // Thread services.
+    int wait_for_no_handles()
+    {
+        HANDLE none[1] = {no_thread()};
+        return WaitForMultipleObjects(0, none, TRUE, 0) == WAIT_FAILED ? -1 : 0;
+    }
+    int wait_for_more_than_the_most()
+    {
+        HANDLE many[MAXIMUM_WAIT_OBJECTS + 1] = {};
+        return WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, TRUE, 0) == WAIT_FAILED ? -1 : 0;
+    }
+    int exit_code_of_no_thread()
+    {
+        DWORD code;
+        return GetExitCodeThread(no_thread(), &code) ? 0 : -1;
+    }
+    int close_no_thread() { return CloseHandle(no_thread()) ? 0 : -1; }
+    int thread_with_security_attributes()
+    {
+        char attributes[64] = {};
+        return failed(CreateThread(reinterpret_cast<LPSECURITY_ATTRIBUTES>(attributes), 0, returns_parameter, NULL, 0,
+                                   NULL));
+    }
+    int thread_without_a_routine() { return failed(CreateThread(NULL, 0, NULL, NULL, 0, NULL)); }
+    int thread_with_creation_flags() { return failed(CreateThread(NULL, 0, returns_parameter, NULL, 0x4, NULL)); }
+    int one_thread_more_than_a_wait_can_name() { return one_thread_too_many(); }
+    int exit_code_without_room()
+    {
+        HANDLE thread = CreateThread(NULL, 0, returns_parameter, NULL, 0, NULL);
+        BOOL read = GetExitCodeThread(thread, nullptr);
+        DWORD code = GetLastError();
+        failed(thread);
+        SetLastError(code);
+        return read ? 0 : -1;
+    }
+    int wait_without_a_list() { return WaitForMultipleObjects(1, nullptr, FALSE, 0) == WAIT_FAILED ? -1 : 0; }
+
+private:
+    int socket_after_cleanup(int family)
+    {
+        WSACleanup();
+        return failed(socket(family, SOCK_STREAM, 0));
+    }
+    // A socket made before the layer is cleaned up.
+    SOCKET after_cleanup()
+    {
+        SOCKET s = fresh();
+        WSACleanup();
+        return s;
+    }
+    // A socket that was made and closed: a handle the layer no longer knows.
+    SOCKET closed_socket()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        closesocket(s);
+        return s;
+    }
+    SOCKET fresh()
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        opened.push_back(s);
+        return s;
+    }
+    struct sockaddr *loopback_address()
+    {
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = inet_addr("127.0.0.1");
+        return reinterpret_cast<struct sockaddr *>(&any);
+    }
+    // A receive bound of 100 ms set on S at LEVEL, given in LENGTH bytes.
+    int set_receive_bound(SOCKET s, int level, int length)
+    {
+        DWORD bound = 100;
+        return setsockopt(s, level, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound), length);
+    }
+    // The record of 127.0.0.1 looked up by address, given LENGTH bytes of it
+    // and the address FAMILY.
+    int look_up_loopback(int length, int family)
+    {
+        auto loopback = inet_addr("127.0.0.1");
+        return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback), length, family));
+    }
+    // S bound to AT and listening: -1 when either refused.
+    int bind_and_listen(SOCKET s, struct sockaddr_in at)
+    {
+        if (bind(s, reinterpret_cast<struct sockaddr *>(&at), sizeof at) != 0)
+            return -1;
+        return listen(s, 5) != 0 ? -1 : 0;
+    }
+
+    struct sockaddr_in any = {};
+    std::vector<SOCKET> opened;
+    char buffer[16] = {};
+};
+
 TEST_P(Contract, RefusesAsWindowsDoes)
 {
     const ContractCase &row = GetParam();
@@ -471,243 +674,99 @@ TEST_P(Contract, RefusesAsWindowsDoes)
     expect_row(row, *this);
 }
 
+using C = Contract;
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, Contract,
     testing::Values(
         // Start-up and clean-up.
-        ContractCase{"SocketBeforeStartup", [](Contract &) {
-                         WSACleanup();
-                         return failed(socket(AF_INET, SOCK_STREAM, 0));
-                     }, -1, WSANOTINITIALISED},
-        ContractCase{"SocketOfAnotherFamilyBeforeStartup", [](Contract &) {
-                         WSACleanup();
-                         return failed(socket(12345, SOCK_STREAM, 0));
-                     }, -1, WSANOTINITIALISED},
-        ContractCase{"CleanupWithoutStartup", [](Contract &) {
-                         WSACleanup();
-                         return WSACleanup();
-                     }, SOCKET_ERROR, WSANOTINITIALISED},
-        ContractCase{"StartupWithoutRoomForItsAnswer", [](Contract &) { return WSAStartup(MAKEWORD(1, 1), nullptr); },
-                     WSAEFAULT, 0},
-        ContractCase{"NestedStartupsNeedAsManyCleanups", [](Contract &c) {
-                         WSADATA details;
-                         WSAStartup(MAKEWORD(1, 1), &details);
-                         WSACleanup();
-                         return failed(c.fresh());
-                     }, 0, 0},
-        // bind, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-bind
-        ContractCase{"BindAfterCleanup", [](Contract &c) {
-                         SOCKET s = c.after_cleanup();
-                         return bind(s, c.loopback_address(), sizeof c.any);
-                     }, SOCKET_ERROR, WSANOTINITIALISED, "Wine 8 looks at the socket first and answers 10038"},
-        ContractCase{"CloseAfterCleanup", [](Contract &c) { return closesocket(c.after_cleanup()); }, SOCKET_ERROR,
+        ContractCase{"SocketBeforeStartup", &C::socket_before_startup, -1, WSANOTINITIALISED},
+        ContractCase{"SocketOfAnotherFamilyBeforeStartup", &C::socket_of_another_family_before_startup, -1,
                      WSANOTINITIALISED},
-        ContractCase{"NameLookupAfterCleanup", [](Contract &) {
-                         WSACleanup();
-                         return failed(gethostbyname("127.0.0.1"));
-                     }, -1, WSANOTINITIALISED},
+        ContractCase{"CleanupWithoutStartup", &C::cleanup_without_startup, SOCKET_ERROR, WSANOTINITIALISED},
+        ContractCase{"StartupWithoutRoomForItsAnswer", &C::startup_without_room_for_its_answer, WSAEFAULT, 0},
+        ContractCase{"NestedStartupsNeedAsManyCleanups", &C::socket_after_two_startups_and_one_cleanup, 0, 0},
+        // bind, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-bind
+        ContractCase{"BindAfterCleanup", &C::bind_after_cleanup, SOCKET_ERROR, WSANOTINITIALISED,
+                     "Wine 8 looks at the socket first and answers 10038"},
+        ContractCase{"CloseAfterCleanup", &C::close_after_cleanup, SOCKET_ERROR, WSANOTINITIALISED},
+        ContractCase{"NameLookupAfterCleanup", &C::name_lookup_after_cleanup, -1, WSANOTINITIALISED},
         // gethostbyaddr, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostbyaddr
-        ContractCase{"AddressLookupAfterCleanup", [](Contract &) {
-                         WSACleanup();
-                         auto address = inet_addr("127.0.0.1");
-                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET));
-                     }, -1, WSANOTINITIALISED, "Wine 8 looks the address up all the same"},
+        ContractCase{"AddressLookupAfterCleanup", &C::address_lookup_after_cleanup, -1, WSANOTINITIALISED,
+                     "Wine 8 looks the address up all the same"},
         // gethostname, WSANOTINITIALISED: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostname
-        ContractCase{"HostNameAfterCleanup", [](Contract &c) {
-                         WSACleanup();
-                         return gethostname(c.buffer, static_cast<int>(sizeof c.buffer));
-                     }, SOCKET_ERROR, WSANOTINITIALISED, "Wine 8 gives the name all the same"},
+        ContractCase{"HostNameAfterCleanup", &C::host_name_after_cleanup, SOCKET_ERROR, WSANOTINITIALISED,
+                     "Wine 8 gives the name all the same"},
         // Sockets of another kind.
-        ContractCase{"SocketOfAnotherFamily", [](Contract &) { return failed(socket(12345, SOCK_STREAM, 0)); }, -1,
-                     WSAEAFNOSUPPORT},
-        ContractCase{"SocketOfAnotherType", [](Contract &) { return failed(socket(AF_INET, 12345, 0)); }, -1,
-                     WSAESOCKTNOSUPPORT},
-        ContractCase{"SocketOfAnotherProtocol", [](Contract &) { return failed(socket(AF_INET, SOCK_STREAM, 12345)); },
-                     -1, WSAEPROTONOSUPPORT},
-        ContractCase{"SocketOfTcpByName", [](Contract &c) {
-                         SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-                         c.opened.push_back(s);
-                         return failed(s);
-                     }, 0, 0},
+        ContractCase{"SocketOfAnotherFamily", &C::socket_of_another_family, -1, WSAEAFNOSUPPORT},
+        ContractCase{"SocketOfAnotherType", &C::socket_of_another_type, -1, WSAESOCKTNOSUPPORT},
+        ContractCase{"SocketOfAnotherProtocol", &C::socket_of_another_protocol, -1, WSAEPROTONOSUPPORT},
+        ContractCase{"SocketOfTcpByName", &C::socket_of_tcp_by_name, 0, 0},
         // A handle that is no socket (any more).
-        ContractCase{"BindOnAnUnknownSocket", [](Contract &c) {
-                         return bind(c.closed_socket(), c.loopback_address(), sizeof c.any);
-                     }, SOCKET_ERROR, WSAENOTSOCK},
-        ContractCase{"ListenOnAnUnknownSocket", [](Contract &c) { return listen(c.closed_socket(), 5); }, SOCKET_ERROR,
-                     WSAENOTSOCK},
-        ContractCase{"AcceptOnAnUnknownSocket", [](Contract &c) {
-                         return failed(accept(c.closed_socket(), nullptr, nullptr));
-                     }, -1, WSAENOTSOCK},
-        ContractCase{"ConnectOnAnUnknownSocket", [](Contract &c) {
-                         return connect(c.closed_socket(), c.loopback_address(), sizeof c.any);
-                     }, SOCKET_ERROR, WSAENOTSOCK},
-        ContractCase{"SendOnAnUnknownSocket", [](Contract &c) { return send(c.closed_socket(), c.buffer, 1, 0); },
-                     SOCKET_ERROR, WSAENOTSOCK},
-        ContractCase{"ReceiveOnAnUnknownSocket", [](Contract &c) { return recv(c.closed_socket(), c.buffer, 1, 0); },
-                     SOCKET_ERROR, WSAENOTSOCK},
-        ContractCase{"OptionOnAnUnknownSocket", [](Contract &c) {
-                         DWORD bound = 100;
-                         return setsockopt(c.closed_socket(), SOL_SOCKET, SO_RCVTIMEO,
-                                           reinterpret_cast<const char *>(&bound), sizeof bound);
-                     }, SOCKET_ERROR, WSAENOTSOCK},
-        ContractCase{"CloseAnUnknownSocket", [](Contract &c) { return closesocket(c.closed_socket()); }, SOCKET_ERROR,
-                     WSAENOTSOCK},
-        ContractCase{"CloseTheInvalidSocket", [](Contract &) { return closesocket(INVALID_SOCKET); }, SOCKET_ERROR,
-                     WSAENOTSOCK},
+        ContractCase{"BindOnAnUnknownSocket", &C::bind_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"ListenOnAnUnknownSocket", &C::listen_on_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"AcceptOnAnUnknownSocket", &C::accept_on_an_unknown_socket, -1, WSAENOTSOCK},
+        ContractCase{"ConnectOnAnUnknownSocket", &C::connect_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"SendOnAnUnknownSocket", &C::send_on_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"ReceiveOnAnUnknownSocket", &C::receive_on_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"OptionOnAnUnknownSocket", &C::set_an_option_on_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"CloseAnUnknownSocket", &C::close_an_unknown_socket, SOCKET_ERROR, WSAENOTSOCK},
+        ContractCase{"CloseTheInvalidSocket", &C::close_the_invalid_socket, SOCKET_ERROR, WSAENOTSOCK},
         // Addresses missing or too short.
-        ContractCase{"BindWithoutAddress", [](Contract &c) { return bind(c.fresh(), nullptr, sizeof c.any); },
-                     SOCKET_ERROR, WSAEFAULT},
-        ContractCase{"BindWithAShortAddress", [](Contract &c) {
-                         return bind(c.fresh(), c.loopback_address(), sizeof c.any - 1);
-                     }, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"BindWithoutAddress", &C::bind_without_address, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"BindWithAShortAddress", &C::bind_with_a_short_address, SOCKET_ERROR, WSAEFAULT},
         // connect, WSAEFAULT for a name or length not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-connect
-        ContractCase{"ConnectWithoutAddress", [](Contract &c) { return connect(c.fresh(), nullptr, sizeof c.any); },
-                     SOCKET_ERROR, WSAEFAULT, "Wine 8 reads the missing address and faults"},
+        ContractCase{"ConnectWithoutAddress", &C::connect_without_address, SOCKET_ERROR, WSAEFAULT,
+                     "Wine 8 reads the missing address and faults"},
         // connect, WSAEFAULT for a name or length not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-connect
-        ContractCase{"ConnectWithAShortAddress", [](Contract &c) {
-                         return connect(c.fresh(), c.loopback_address(), sizeof c.any - 1);
-                     }, SOCKET_ERROR, WSAEFAULT, "Wine 8 answers 10049 for a short address"},
-        ContractCase{"BindToAnotherFamily", [](Contract &c) {
-                         c.loopback_address();
-                         c.any.sin_family = 12345;
-                         return bind(c.fresh(), reinterpret_cast<struct sockaddr *>(&c.any), sizeof c.any);
-                     }, SOCKET_ERROR, WSAEAFNOSUPPORT},
+        ContractCase{"ConnectWithAShortAddress", &C::connect_with_a_short_address, SOCKET_ERROR, WSAEFAULT,
+                     "Wine 8 answers 10049 for a short address"},
+        ContractCase{"BindToAnotherFamily", &C::bind_to_another_family, SOCKET_ERROR, WSAEAFNOSUPPORT},
         // accept, WSAEFAULT for an addrlen not valid: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-accept
-        ContractCase{"AcceptWithRoomButNoLength", [](Contract &c) {
-                         c.connect_client();
-                         struct sockaddr_in peer;
-                         return failed(accept(c.listener, reinterpret_cast<struct sockaddr *>(&peer), nullptr));
-                     }, -1, WSAEFAULT, "Wine 8 takes the connection and writes no address"},
-        ContractCase{"AcceptWithTooLittleRoomForThePeer", [](Contract &c) {
-                         c.connect_client();
-                         struct sockaddr_in peer;
-                         int room = sizeof peer - 1;
-                         return failed(accept(c.listener, reinterpret_cast<struct sockaddr *>(&peer), &room));
-                     }, -1, WSAEFAULT},
+        ContractCase{"AcceptWithRoomButNoLength", &C::accept_with_room_but_no_length, -1, WSAEFAULT,
+                     "Wine 8 takes the connection and writes no address"},
+        ContractCase{"AcceptWithTooLittleRoomForThePeer", &C::accept_with_too_little_room_for_the_peer, -1, WSAEFAULT},
         // Listening.
-        ContractCase{"ListenOnAnUnboundSocket", [](Contract &c) { return listen(c.fresh(), 5); }, SOCKET_ERROR,
-                     WSAEINVAL},
-        ContractCase{"ListenWhereAnotherListens", [](Contract &c) {
-                         c.connect_client();
-                         SOCKET second = c.fresh();
-                         // Windows refuses at the bind; the layer, whose bind lets a port
-                         // be bound again as Windows does after a listener closed, at
-                         // the listen.
-                         struct sockaddr_in taken = c.address;
-                         if (bind(second, reinterpret_cast<struct sockaddr *>(&taken), sizeof taken) != 0)
-                             return -1;
-                         return listen(second, 5) != 0 ? -1 : 0;
-                     }, -1, WSAEADDRINUSE},
-        // Sending and receiving.
-        // Refused; no code is documented, and Wine's is 10014 for a 64-bit
-        // program and 10022 for a 32-bit one.
-        ContractCase{"SendOfANegativeLength", [](Contract &c) {
-                         c.connect_client();
-                         return send(c.client, c.buffer, -1, 0);
-                     }, SOCKET_ERROR, 0},
-        ContractCase{"SendFromNoBuffer", [](Contract &c) {
-                         c.connect_client();
-                         return send(c.client, nullptr, 1, 0);
-                     }, SOCKET_ERROR, WSAEFAULT},
-        ContractCase{"ReceiveWithFlags", [](Contract &c) {
-                         c.connect_client();
-                         return recv(c.client, c.buffer, 1, 2);  // MSG_PEEK
-                     }, SOCKET_ERROR, WSAEOPNOTSUPP, nullptr,
+        ContractCase{"ListenOnAnUnboundSocket", &C::listen_on_an_unbound_socket, SOCKET_ERROR, WSAEINVAL},
+        ContractCase{"ListenWhereAnotherListens", &C::listen_where_another_listens, -1, WSAEADDRINUSE},
+        ContractCase{"ListenWhereAnotherBoundFirst", &C::listen_where_another_bound_first, -1, WSAEADDRINUSE},
+        // Sending and receiving. A negative length is refused; no code is
+        // documented, and Wine's is 10014 for a 64-bit program and 10022 for
+        // a 32-bit one.
+        ContractCase{"SendOfANegativeLength", &C::send_a_negative_length, SOCKET_ERROR, 0},
+        ContractCase{"SendFromNoBuffer", &C::send_from_no_buffer, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"ReceiveWithFlags", &C::receive_with_flags, SOCKET_ERROR, WSAEOPNOTSUPP, nullptr,
                      "Windows takes MSG_PEEK, MSG_OOB and MSG_DONTROUTE; the layer offers no flags"},
-        ContractCase{"ListenWhereAnotherBoundFirst", [](Contract &c) {
-                         c.listen_on_loopback();  // for a port that is free once closed
-                         closesocket(c.listener);
-                         c.listener = INVALID_SOCKET;
-                         struct sockaddr_in at = c.address;
-                         SOCKET first = c.fresh();
-                         SOCKET second = c.fresh();
-                         if (bind(first, reinterpret_cast<struct sockaddr *>(&at), sizeof at) != 0)
-                             return -2;
-                         // Windows refuses the second bind; the layer, whose binds let a
-                         // port be bound again, the second listen.
-                         if (bind(second, reinterpret_cast<struct sockaddr *>(&at), sizeof at) != 0)
-                             return -1;
-                         if (listen(first, 5) != 0)
-                             return -2;
-                         return listen(second, 5) != 0 ? -1 : 0;
-                     }, -1, WSAEADDRINUSE},
         // Options.
-        ContractCase{"OptionWithAShortValue", [](Contract &c) {
-                         DWORD bound = 100;
-                         return setsockopt(c.fresh(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
-                                           sizeof bound - 1);
-                     }, SOCKET_ERROR, WSAEFAULT},
-        ContractCase{"OptionOfAnUnknownLevel", [](Contract &c) {
-                         DWORD bound = 100;
-                         return setsockopt(c.fresh(), 12345, SO_RCVTIMEO, reinterpret_cast<const char *>(&bound),
-                                           sizeof bound);
-                     }, SOCKET_ERROR, WSAEINVAL},
-        ContractCase{"AnUnknownOption", [](Contract &c) {
-                         DWORD value = 1;
-                         return setsockopt(c.fresh(), SOL_SOCKET, 0x7777, reinterpret_cast<const char *>(&value),
-                                           sizeof value);
-                     }, SOCKET_ERROR, WSAENOPROTOOPT},
-        ContractCase{"OptionWithoutAValue", [](Contract &c) {
-                         return setsockopt(c.fresh(), SOL_SOCKET, SO_RCVTIMEO, nullptr, sizeof(DWORD));
-                     }, SOCKET_ERROR, WSAEFAULT},
-        ContractCase{"SendTimeOut", [](Contract &c) {
-                         DWORD bound = 100;
-                         return setsockopt(c.fresh(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char *>(&bound),
-                                           sizeof bound);
-                     }, 0, 0},
+        ContractCase{"OptionWithAShortValue", &C::set_an_option_with_a_short_value, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"OptionOfAnUnknownLevel", &C::set_an_option_of_an_unknown_level, SOCKET_ERROR, WSAEINVAL},
+        ContractCase{"AnUnknownOption", &C::set_an_unknown_option, SOCKET_ERROR, WSAENOPROTOOPT},
+        ContractCase{"OptionWithoutAValue", &C::set_an_option_without_a_value, SOCKET_ERROR, WSAEFAULT},
+        ContractCase{"SendTimeOut", &C::set_a_send_bound, 0, 0},
         // Addresses and lookups.
-        ContractCase{"DottedAddressOfNothing", [](Contract &) { return inet_addr(nullptr) == INADDR_NONE ? -1 : 0; },
-                     -1, 0},
-        ContractCase{"AddressLookupOfAnotherFamily", [](Contract &) {
-                         auto address = inet_addr("127.0.0.1");
-                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 4, 12345));
-                     }, -1, WSAEAFNOSUPPORT},
+        ContractCase{"DottedAddressOfNothing", &C::dotted_address_of_nothing, -1, 0},
+        ContractCase{"AddressLookupOfAnotherFamily", &C::address_lookup_of_another_family, -1, WSAEAFNOSUPPORT},
         // gethostbyaddr, WSAEFAULT for a len too small: https://learn.microsoft.com/windows/win32/api/winsock/nf-winsock-gethostbyaddr
-        ContractCase{"AddressLookupTooShort", [](Contract &) {
-                         auto address = inet_addr("127.0.0.1");
-                         return failed(gethostbyaddr(reinterpret_cast<const char *>(&address), 3, AF_INET));
-                     }, -1, WSAEFAULT, "Wine 8 answers 10047 for a short address"},
+        ContractCase{"AddressLookupTooShort", &C::address_lookup_too_short, -1, WSAEFAULT,
+                     "Wine 8 answers 10047 for a short address"},
         // Thread services.
-        ContractCase{"WaitForNoHandles", [](Contract &) {
-                         HANDLE none[1] = {no_thread()};
-                         return WaitForMultipleObjects(0, none, TRUE, 0) == WAIT_FAILED ? -1 : 0;
-                     }, -1, ERROR_INVALID_PARAMETER},
-        ContractCase{"WaitForMoreThanTheMost", [](Contract &) {
-                         HANDLE many[MAXIMUM_WAIT_OBJECTS + 1] = {};
-                         return WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, TRUE, 0) == WAIT_FAILED ? -1 : 0;
-                     }, -1, ERROR_INVALID_PARAMETER},
-        ContractCase{"ExitCodeOfNoThread", [](Contract &) {
-                         DWORD code;
-                         return GetExitCodeThread(no_thread(), &code) ? 0 : -1;
-                     }, -1, ERROR_INVALID_HANDLE},
-        ContractCase{"CloseNoThread", [](Contract &) { return CloseHandle(no_thread()) ? 0 : -1; }, -1,
-                     ERROR_INVALID_HANDLE},
-        ContractCase{"ThreadWithSecurityAttributes", [](Contract &) {
-                         char attributes[64] = {};
-                         return failed(CreateThread(reinterpret_cast<LPSECURITY_ATTRIBUTES>(attributes), 0,
-                                                    returns_parameter, NULL, 0, NULL));
-                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows takes security attributes; the layer none"},
-        ContractCase{"ThreadWithoutARoutine", [](Contract &) {
-                         return failed(CreateThread(NULL, 0, NULL, NULL, 0, NULL));
-                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows starts such a thread, and it faults"},
-        ContractCase{"ThreadWithCreationFlags", [](Contract &) {
-                         return failed(CreateThread(NULL, 0, returns_parameter, NULL, 0x4, NULL));
-                     }, -1, ERROR_INVALID_PARAMETER, nullptr,
+        ContractCase{"WaitForNoHandles", &C::wait_for_no_handles, -1, ERROR_INVALID_PARAMETER},
+        ContractCase{"WaitForMoreThanTheMost", &C::wait_for_more_than_the_most, -1, ERROR_INVALID_PARAMETER},
+        ContractCase{"ExitCodeOfNoThread", &C::exit_code_of_no_thread, -1, ERROR_INVALID_HANDLE},
+        ContractCase{"CloseNoThread", &C::close_no_thread, -1, ERROR_INVALID_HANDLE},
+        ContractCase{"ThreadWithSecurityAttributes", &C::thread_with_security_attributes, -1, ERROR_INVALID_PARAMETER,
+                     nullptr, "Windows takes security attributes; the layer none"},
+        ContractCase{"ThreadWithoutARoutine", &C::thread_without_a_routine, -1, ERROR_INVALID_PARAMETER, nullptr,
+                     "Windows starts such a thread, and it faults"},
+        ContractCase{"ThreadWithCreationFlags", &C::thread_with_creation_flags, -1, ERROR_INVALID_PARAMETER, nullptr,
                      "Windows takes CREATE_SUSPENDED; the layer has no ResumeThread, so it offers no flags"},
-        ContractCase{"OneThreadMoreThanAWaitCanName", [](Contract &) { return one_thread_too_many(); }, -1,
+        ContractCase{"OneThreadMoreThanAWaitCanName", &C::one_thread_more_than_a_wait_can_name, -1,
                      ERROR_NOT_ENOUGH_MEMORY, nullptr,
                      "Windows has no such limit; the layer's table holds as many threads as one wait can name"},
-        ContractCase{"ExitCodeWithoutRoom", [](Contract &) {
-                         HANDLE thread = CreateThread(NULL, 0, returns_parameter, NULL, 0, NULL);
-                         BOOL read = GetExitCodeThread(thread, nullptr);
-                         DWORD code = GetLastError();
-                         failed(thread);
-                         SetLastError(code);
-                         return read ? 0 : -1;
-                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows writes the code through the pointer unchecked"},
-        ContractCase{"WaitWithoutAList", [](Contract &) {
-                         return WaitForMultipleObjects(1, nullptr, FALSE, 0) == WAIT_FAILED ? -1 : 0;
-                     }, -1, ERROR_INVALID_PARAMETER, nullptr, "Windows reads the list unchecked"}),
+        ContractCase{"ExitCodeWithoutRoom", &C::exit_code_without_room, -1, ERROR_INVALID_PARAMETER, nullptr,
+                     "Windows writes the code through the pointer unchecked"},
+        ContractCase{"WaitWithoutAList", &C::wait_without_a_list, -1, ERROR_INVALID_PARAMETER, nullptr,
+                     "Windows reads the list unchecked"}),
     CaseName());
 
 TEST_F(SocketLayer, ReceiveTimeOutEndsTheWaitWithNothing)
