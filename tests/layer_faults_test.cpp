@@ -130,11 +130,17 @@ public:
     {
         arm();
         winsock_layer::set_resolver(GetParam().resolver);
-        auto loopback_address = inet_addr("127.0.0.1");
-        return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback_address), 4, AF_INET));
+        return look_up_loopback();
     }
-    // A lookup that failed, then the same again: 0 when the second finds it.
-    int look_up_again() { return look_up() == -1 ? look_up_without_faults() : 1; }
+    // A lookup that failed, then the same again without the faults: 0 when
+    // the second finds it.
+    int look_up_again()
+    {
+        if (look_up() != -1)
+            return 1;
+        winsock_layer::set_faults("");
+        return look_up_loopback();
+    }
     // A lookup that never gives the record more than 1 GiB of room.
     int look_up_within_a_gib()
     {
@@ -187,9 +193,8 @@ private:
         arm();
         return recv(connection, buffer, 1, 0);
     }
-    int look_up_without_faults()
+    int look_up_loopback()
     {
-        winsock_layer::set_faults("");
         auto loopback_address = inet_addr("127.0.0.1");
         return failed(gethostbyaddr(reinterpret_cast<const char *>(&loopback_address), 4, AF_INET));
     }
@@ -240,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                   WSAEMFILE},
         // An errno by its number works as by its name; a name not known is
         // the call's usual code.
-        FaultCase{"ErrnoByNumber", "posix.socket:1:24", &F::make_socket, -1, WSAEMFILE},
+        FaultCase{"ErrnoByNumber", "posix.socket:1:105", &F::make_socket, -1, WSAENOBUFS},
         FaultCase{"ErrnoOfAnUnknownName", "posix.socket:1:ENOSUCHCODE", &F::make_socket, -1, WSAEMFILE},
         FaultCase{"NoRoomAboveTheStandardStreams", "posix.fcntl:1:EMFILE", &F::make_socket_without_standard_input, -1,
                   WSAEMFILE},
