@@ -96,14 +96,15 @@ foreach(DIR ${WINDOWS_BUILDS})
     PROPERTIES PROCESSORS ${SOAK_PROCESSORS})
   add_wine_test(${NAME}.private-hosts 180
     COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME} $<TARGET_FILE:programs_test> --gtest_filter=*PrivateHosts*
-    ENVIRONMENT "${windows}")
+    ENVIRONMENT "${windows}" PROPERTIES ${NONE_SKIPPED})
   if(windows_WINDOWS_LAYER_TESTS)
     # The layer's tests and the native exchange run in the build's own
     # folder, as a Windows host runs them; here only their private-hosts
     # half, which needs this build's namespace helper.
     add_wine_test(${NAME}.layer.private-hosts 120
       COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh
-              ${WINE_HOME}/prefix ${WINE_HOME}/tmp ${LOADER} ${DIR}/bin/layer_test.exe --gtest_filter=*PrivateHosts*)
+              ${WINE_HOME}/prefix ${WINE_HOME}/tmp ${LOADER} ${DIR}/bin/layer_test.exe --gtest_filter=*PrivateHosts*
+      PROPERTIES ${NONE_SKIPPED})
   endif()
   # Mixed platforms: this build's Client against the POSIX Server, and the
   # POSIX Client against this build's Server.
