@@ -73,8 +73,9 @@ foreach(file ${inside})
   endif()
 endforeach()
 # A Windows zip's README: its Client command, run as it says from the
-# README's folder (under Wine's LOADER, through cmd), with a port where
-# nothing listens, gives the refused connection's report.
+# README's folder (under Wine's LOADER through WINE_RUN, in the prefix and
+# temporary folder under WINE_HOME, through cmd), with a port where nothing
+# listens, gives the refused connection's report.
 if(LOADER AND GENERATOR STREQUAL "ZIP")
   file(GLOB readme "${unpacked}/*/README.md")
   get_filename_component(folder "${readme}" DIRECTORY)
@@ -84,13 +85,9 @@ if(LOADER AND GENERATOR STREQUAL "ZIP")
   endif()
   list(GET commands 0 command)
   string(REPLACE " 9999" " 1" command "${command}")
-  # Through files: Wine's helpers (the console's host, say) inherit the
-  # output and would hold a pipe open after the command ended.
-  execute_process(COMMAND "${LOADER}" cmd /c "${command}" WORKING_DIRECTORY "${folder}"
-                  OUTPUT_FILE "${OUT}/readme-command.out" ERROR_FILE "${OUT}/readme-command.err"
+  execute_process(COMMAND sh "${WINE_RUN}" "${WINE_HOME}/prefix" "${WINE_HOME}/tmp" "${LOADER}" cmd /c "${command}"
+                  WORKING_DIRECTORY "${folder}" OUTPUT_VARIABLE out ERROR_VARIABLE err
                   RESULT_VARIABLE status TIMEOUT 120)
-  file(READ "${OUT}/readme-command.out" out)
-  file(READ "${OUT}/readme-command.err" err)
   string(REPLACE "\r\n" "\n" out "${out}")
   if(NOT status EQUAL 1 OR NOT out STREQUAL "Error 10061: cannot connect to server\n")
     message(FATAL_ERROR "the README's '${command}', run from its folder, gave '${out}' (${status}) ${err}")

@@ -1,30 +1,44 @@
 #!/bin/sh
-# Runs a Windows program under Wine, in the tests' prefix and temporary
-# folder: the cross-builds' test emulator, and the runner of every Windows
-# test program that a ctest test starts itself.
-# Usage: wine_run.sh PREFIX TMPDIR LOADER PROGRAM [ARGUMENT...]
+# The one way the tests run anything of Wine's: in the tests' prefix and
+# temporary folder, with Wine's diagnostics off. This is the only place
+# that sets Wine's environment and the only place that runs a program
+# again after Wine's own failure.
 #
-# The output goes through files in TMPDIR, then to this script's own:
-# Wine's helper processes, started by the program, would hold a pipe open
-# after it ended.
+#   wine_run.sh PREFIX TMPDIR LOADER PROGRAM [ARGUMENT...]
+#     A whole run: the cross-builds' test emulator, and every Windows run
+#     whose output is read only at its end. The output goes through files
+#     in TMPDIR, then to this script's own: Wine's helper processes, started
+#     by the program, would hold a pipe open after it ended.
+#   wine_run.sh --exec PREFIX TMPDIR COMMAND [ARGUMENT...]
+#     COMMAND itself (a Windows program's loader, the wineserver), in
+#     Wine's environment: for a program that a test talks to while it runs,
+#     which keeps the test's own pipes and process.
 #
-# Wine's own failures are run again, up to three times, with a note: under
-# load Wine now and then dies of SIGSEGV as a short program ends (status
-# 139), or ends a program before it ran (a failure status, nothing
-# printed). The programs always print on their way out, so their own
-# failures still fail every attempt.
+# A whole run that Wine failed is made again, up to three times, with a
+# note: under load Wine now and then dies of SIGSEGV as a short program
+# ends (status 139), or ends a program before it ran (a failure status,
+# nothing printed). The programs always print on their way out, so their
+# own failures still fail every attempt.
 #
-# A run that Wine ends with 0 but that did not finish fails: Wine can end
-# a program that crashed with status 0. A GoogleTest run must print its
-# closing line, the exchange driver its last.
+# A whole run that Wine ends with 0 but that did not finish fails: Wine can
+# end a program that crashed with status 0. A GoogleTest run must print
+# its closing line, the exchange driver its last.
 set -u
-prefix=$1
-tmp=$2
-loader=$3
-shift 3
-program=$1
-out=$(mktemp "$tmp/run.XXXXXX")
-err=$(mktemp "$tmp/run.XXXXXX")
+exec_only=false
+if [ "$1" = --exec ]; then
+  exec_only=true
+  shift
+fi
+WINEPREFIX=$1 TMPDIR=$2 WINEDEBUG=-all
+export WINEPREFIX TMPDIR WINEDEBUG
+shift 2
+if "$exec_only"; then
+  exec "$@"
+fi
+
+program=$2
+out=$(mktemp "$TMPDIR/run.XXXXXX")
+err=$(mktemp "$TMPDIR/run.XXXXXX")
 trap 'rm -f "$out" "$err"' EXIT
 
 finished() {
@@ -38,7 +52,7 @@ finished() {
 
 attempt=1
 while :; do
-  WINEPREFIX=$prefix TMPDIR=$tmp WINEDEBUG=-all "$loader" "$@" </dev/null >"$out" 2>"$err"
+  "$@" </dev/null >"$out" 2>"$err"
   status=$?
   why=
   if [ "$status" -eq 139 ]; then

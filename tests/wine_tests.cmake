@@ -13,7 +13,7 @@ find_program(STRINGS strings REQUIRED)
 # every stage the same one); the fixture makes the prefix once and stops its
 # wineserver at the end, so nothing outlives the run.
 set(WINE_HOME ${CMAKE_CURRENT_BINARY_DIR}/wine CACHE PATH "The Windows tests' Wine prefix and temporary folder")
-set(WINE_ENV "WINEPREFIX=${WINE_HOME}/prefix" "WINEDEBUG=-all" "TMPDIR=${WINE_HOME}/tmp")
+set(WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh)
 set(WINE_FIXTURE ${CMAKE_CURRENT_SOURCE_DIR}/wine_fixture.cmake)
 add_test(NAME wine.start
   COMMAND ${CMAKE_COMMAND} -DACTION=start -DHOME_DIR=${WINE_HOME} -DLOADER=${WINE32_LOADER}
@@ -58,9 +58,9 @@ foreach(DIR ${WINDOWS_BUILDS})
     set(zip_files bin/Client.exe bin/Server.exe README.md LICENSE)
     list(TRANSFORM zip_files PREPEND greeting-exchange-${v}-${NAME}/)
     add_package_test(${NAME}.zip ZIP ${DIR} "greeting-exchange-${v}-${NAME}\\.zip" ENTRIES ${zip_files}
-      CHECKS -DLOADER=${LOADER})
+      CHECKS -DLOADER=${LOADER} -DWINE_RUN=${WINE_RUN} -DWINE_HOME=${WINE_HOME})
     # The README's command runs under Wine, in the tests' prefix.
-    set_tests_properties(package.${NAME}.zip PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}")
+    set_tests_properties(package.${NAME}.zip PROPERTIES FIXTURES_REQUIRED wine)
   endif()
   # What each program imports, exactly. MinGW's stack protection brings
   # ADVAPI32 (its random canary); the clang-cl Client calls nothing of
@@ -102,7 +102,7 @@ foreach(DIR ${WINDOWS_BUILDS})
     # folder, as a Windows host runs them; here only their private-hosts
     # half, which needs this build's namespace helper.
     add_wine_test(${NAME}.layer.private-hosts 120
-      COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_run.sh
+      COMMAND ${PRIVATE_HOSTS} ${PRIVATE_HOSTS_DIR}/${NAME}-layer sh ${WINE_RUN}
               ${WINE_HOME}/prefix ${WINE_HOME}/tmp ${LOADER} ${DIR}/bin/layer_test.exe --gtest_filter=*PrivateHosts*
       PROPERTIES ${NONE_SKIPPED})
   endif()

@@ -51,11 +51,8 @@ const WindowsBuild *windows_build()
             fields.push_back(field);
         if (fields.size() < 3 || fields.size() > 4 || (fields.size() == 4 && fields[3] != "client" && fields[3] != "server"))
             throw std::runtime_error(std::string("GREETING_WINDOWS is not DIR|LOADER|HOME[|client|server]: ") + windows);
-        const std::string &home = fields[2];
-        setenv("WINEPREFIX", (home + "/prefix").c_str(), 1);
-        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        return std::make_unique<WindowsBuild>(WindowsBuild{fields[0], fields[1], fields.size() == 4 ? fields[3] : ""});
+        return std::make_unique<WindowsBuild>(
+            WindowsBuild{fields[0], fields[1], fields[2], fields.size() == 4 ? fields[3] : ""});
     }();
     return named.get();
 }
@@ -107,7 +104,7 @@ void make_pipe(Descriptor &read_end, Descriptor &write_end)
 }  // namespace
 
 Program::Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env,
-                 const OutputPipe &output)
+                 const OutputPipe &output, Run run)
     : read_at_most_(output.read_at_most)
 {
     Descriptor out_write, err_write;
@@ -120,7 +117,7 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
 
     // Also a Windows program started through the shell.
     windows_ = runs_under_wine(path) || std::any_of(args.begin(), args.end(), runs_under_wine);
-    std::vector<std::string> words = command_for(path);
+    std::vector<std::string> words = command_for(path, run);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &word : words)
@@ -138,7 +135,14 @@ Program::Program(const std::string &path, const std::vector<std::string> &args, 
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-    int result = posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    // A group of its own, so that an end by force ends what it started too
+    // (a whole Windows run is Wine under the runner).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    int result = posix_spawn(&pid_, words[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0)
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(result));
@@ -153,7 +157,7 @@ std::atomic<int> killed{0};
 Program::~Program()
 {
     if (running()) {
-        kill(pid_, SIGKILL);
+        kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         killed++;
     }
@@ -197,11 +201,6 @@ void Program::normalise_line_ends()
         return;
     for (std::string::size_type at; (at = out_.find("\r\n")) != std::string::npos;)
         out_.erase(at, 1);
-}
-
-bool wine_did_not_start(const std::string &path, const Outcome &ended)
-{
-    return runs_under_wine(path) && ended.status > 0 && ended.out.empty();
 }
 
 int occurrences(const std::string &text, const std::string &part)
@@ -280,7 +279,7 @@ Outcome Program::finish(int timeout_ms)
          (out_pipe_.open() || err_pipe_.open()) && Clock::now() < drained;)
         read_some(10);
     if (running()) {
-        kill(pid_, SIGKILL);
+        kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         reaped_ = true;
         status_ = -1;
@@ -291,13 +290,17 @@ Outcome Program::finish(int timeout_ms)
 
 Outcome run_program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env)
 {
-    for (int attempt = 1;; attempt++) {
-        Outcome run = Program(path, args, env).finish();
-        // Wine's failure to start it, not the program's: start it again, a
-        // few times, and say so. A program that really ends so fails every
-        // attempt.
-        if (!wine_did_not_start(path, run) || attempt == 3)
-            return run;
-        std::printf("note: Wine did not start %s (it ended printing nothing); starting it again\n", path.c_str());
+    Outcome run = Program(path, args, env, {}, Run::whole).finish();
+    // The runner's notes of a run made again are the harness's to show,
+    // not the program's standard error.
+    std::string kept;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (runs_under_wine(path) && line.rfind(WINE_RUN_NOTE, 0) == 0)
+            std::printf("%s\n", line.c_str());
+        else
+            kept += line + (lines.eof() ? "" : "\n");
     }
+    run.err = kept;
+    return run;
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "support/descriptors.h"
+#include "support/wine.h"
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when it did not exit normally
@@ -17,14 +18,13 @@ struct Outcome {
 
 // The Windows build whose programs are under test, when
 // GREETING_WINDOWS="DIR|LOADER|HOME[|WHICH]" names one: its programs in
-// DIR/bin and DIR/bin-testbuild, run by Wine's LOADER in the prefix and
-// temporary folder under HOME, which go into this process's environment
-// with Wine's diagnostics off. WHICH, "client" or "server", takes that
+// DIR/bin and DIR/bin-testbuild, run by Wine's LOADER through
+// tests/wine_run.sh, in the prefix and temporary folder under HOME. WHICH, "client" or "server", takes that
 // program alone from it, for a run of each platform's program against the
 // other's. A single variable, since test discovery cannot carry a list.
 // Read once per process; null when none is named.
 struct WindowsBuild {
-    std::string dir, loader, which;
+    std::string dir, loader, home, which;
 };
 const WindowsBuild *windows_build();
 
@@ -47,8 +47,9 @@ class Program {
 public:
     // Starts PATH with ARGS (not counting the program's name); ENV holds
     // NAME=VALUE entries that replace or add to this process's environment.
+    // A Windows program RUN whole has its output only at its end.
     Program(const std::string &path, const std::vector<std::string> &args, const std::vector<std::string> &env = {},
-            const OutputPipe &output = {});
+            const OutputPipe &output = {}, Run run = Run::live);
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -101,13 +102,7 @@ int occurrences(const std::string &text, const std::string &part);
 // PART, TIMES over.
 std::string repeated(const std::string &part, int times);
 
-// A whole run of PATH; a Windows program that Wine did not start is started
-// again, up to three times, with a note on standard output.
+// A whole run of PATH; a Windows program that Wine failed is run again
+// by the runner, whose notes go to standard output.
 Outcome run_program(const std::string &path, const std::vector<std::string> &args,
                     const std::vector<std::string> &env = {});
-
-// Whether the run of PATH that ENDED so is Wine failing to start it: on a
-// loaded machine Wine now and then ends a program at once, before it ran,
-// with a failure status and nothing printed. Every way out of the programs
-// prints something.
-bool wine_did_not_start(const std::string &path, const Outcome &ended);

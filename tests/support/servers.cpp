@@ -2,7 +2,6 @@
 
 #include "support/listeners.h"
 #include "support/ports.h"
-#include "support/wine.h"
 
 StartedServer start_server(const std::string &path, std::string (*port_text)(std::uint16_t),
                            const std::vector<std::string> &args, const std::vector<std::string> &env,
@@ -20,9 +19,8 @@ StartedServer start_server(const std::string &path, std::string (*port_text)(std
         Outcome ended = started.program->finish(5000);
         started.failure = ended.out + "[status " + std::to_string(ended.status) + "; standard error: " + ended.err + "]";
         started.program.reset();
-        // Another process took the port first, or Wine did not start the
-        // Server: try the next port.
-        if (ended.out.find("unable to bind socket") == std::string::npos && !wine_did_not_start(path, ended))
+        // Another process took the port first: try the next one.
+        if (ended.out.find("unable to bind socket") == std::string::npos)
             break;
     }
     return started;

@@ -1,6 +1,5 @@
 #include "support/wine.h"
 
-#include "support/environment.h"
 #include "support/program.h"
 
 #include <cstdlib>
@@ -15,14 +14,18 @@ bool runs_under_wine(const std::string &path)
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
 
-std::vector<std::string> command_for(const std::string &path)
+std::vector<std::string> command_for(const std::string &path, Run run)
 {
     if (!runs_under_wine(path))
         return {path};
     const WindowsBuild *windows = windows_build();
     if (windows == nullptr)
         throw std::runtime_error("GREETING_WINDOWS names no Wine loader for " + path);
-    return {windows->loader, path};
+    std::vector<std::string> words = {"/bin/sh", WINE_RUN};
+    if (run == Run::live)
+        words.push_back("--exec");
+    words.insert(words.end(), {windows->home + "/prefix", windows->home + "/tmp", windows->loader, path});
+    return words;
 }
 
 bool wine_loader_is_64_bit()
@@ -34,7 +37,8 @@ bool wine_loader_is_64_bit()
 Wineservers find_wineservers()
 {
     Wineservers servers;
-    const std::string prefix = environment("WINEPREFIX");
+    const WindowsBuild *windows = windows_build();
+    const std::string prefix = windows != nullptr ? windows->home + "/prefix" : "";
     const std::string wanted = "WINEPREFIX=" + prefix;
     DIR *processes = opendir("/proc");
     for (dirent *entry; processes != nullptr && (entry = readdir(processes)) != nullptr;) {

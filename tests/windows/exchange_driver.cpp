@@ -48,16 +48,11 @@ Started start(const std::string &program, const std::string &arguments)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::string command = "\"" + program + "\" " + arguments;
     PROCESS_INFORMATION info = {};
-    // Under load Wine now and then fails to start a process at all: a few
-    // tries, which cost nothing where the first one works.
-    for (int attempt = 0; attempt < 5 && started.process == nullptr; attempt++) {
-        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-            started.process = info.hProcess;
-            CloseHandle(info.hThread);
-        } else {
-            std::printf("note: %s did not start (error %lu)\n", program.c_str(), GetLastError());
-            Sleep(200);
-        }
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        started.process = info.hProcess;
+        CloseHandle(info.hThread);
+    } else {
+        std::printf("%s did not start (error %lu)\n", program.c_str(), GetLastError());
     }
     CloseHandle(write_end);
     return started;
