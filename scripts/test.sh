@@ -71,19 +71,27 @@ windows_host_workflow() {
   return "$status"
 }
 
-run_stage "Windows build: windows-clang-x64 (cl.exe's warnings, the tests too)" workflow windows-clang-x64
-run_stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x86" \
-  windows_host_workflow windows-x86-check
-run_stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x64" \
-  windows_host_workflow windows-x64-check
-run_stage "Windows build: windows-clang-cl-x86" workflow windows-clang-cl-x86-check
-run_stage "Windows build: windows-clang-cl-x64" workflow windows-clang-cl-x64-check
-run_stage "tests in build-test: the Windows programs under Wine, the packages, reproducible builds, lint" workflow test
-run_stage "tests in build-test-asan (sanitizers: address,undefined)" workflow test-asan
-run_stage "tests in build-test-tsan (sanitizers: thread)" workflow test-tsan
-run_stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" workflow fuzz
+# stage NAME FUNCTION PRESET: a stage of PRESET's workflow; the failed
+# tests of its folder go into the summary.
+folders=()
+stage() {
+  folders+=("$(folder_of "$3")")
+  run_stage "$@"
+}
 
-if summary build-windows-x86 build-windows-x64 build-test build-test-asan build-test-tsan build-fuzz; then
+stage "Windows build: windows-clang-x64 (cl.exe's warnings, the tests too)" workflow windows-clang-x64
+stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x86" \
+  windows_host_workflow windows-x86-check
+stage "Windows build and tests, as a Windows host runs them (under Wine): windows-x64" \
+  windows_host_workflow windows-x64-check
+stage "Windows build: windows-clang-cl-x86" workflow windows-clang-cl-x86-check
+stage "Windows build: windows-clang-cl-x64" workflow windows-clang-cl-x64-check
+stage "tests in build-test: the Windows programs under Wine, the packages, reproducible builds, lint" workflow test
+stage "tests in build-test-asan (sanitizers: address,undefined)" workflow test-asan
+stage "tests in build-test-tsan (sanitizers: thread)" workflow test-tsan
+stage "fuzz targets in build-fuzz (Clang, sanitizers: address,undefined)" workflow fuzz
+
+if summary "${folders[@]}"; then
   exit 0
 fi
 exit 1

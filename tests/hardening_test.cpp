@@ -1,10 +1,10 @@
 // The programs against hostile surroundings: refused ports, lost output,
 // closed standard streams, job control and tight memory.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <csignal>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,10 +25,9 @@
 
 namespace {
 
-// The programs run under strace, for the checks that each message is one
-// write(2).
-// A program run under strace. The trace goes to a file of the test's own in
-// its working folder: it can be far larger than a pipe holds (the thread
+// A program run under strace, for the checks that each message is one
+// write(2). The trace goes to a file of the test's own in its working
+// folder: it can be far larger than a pipe holds (the thread
 // sanitizer's start-up alone writes hundreds of kilobytes), and a full pipe
 // would stop the program while the test talks to it.
 struct Traced {
@@ -116,7 +115,6 @@ Outcome finish_traced(Traced &run, const std::string &last)
     }
     return end_traced(run);
 }
-
 
 using namespace std::string_literals;
 using namespace texts;
